@@ -1,0 +1,37 @@
+#pragma once
+// bridge.log: one line per notable event, "<monotonic ms> <event text>\n", appended and flushed
+// at once so an outside reader (or a crash) never loses a finished line.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+namespace tirramund::bridge {
+
+inline constexpr std::string_view kBridgeLogName = "bridge.log";
+
+class BridgeLog {
+public:
+    BridgeLog() = default;
+    ~BridgeLog();
+    BridgeLog(BridgeLog&& other) noexcept;
+    BridgeLog& operator=(BridgeLog&& other) noexcept;
+    BridgeLog(const BridgeLog&) = delete;
+    BridgeLog& operator=(const BridgeLog&) = delete;
+
+    // Opens the file for appending. A log that cannot be opened swallows every line.
+    static BridgeLog open(const std::filesystem::path& path);
+
+    bool is_open() const { return file_ != nullptr; }
+
+    // Writes one line stamped with the platform's monotonic clock.
+    void write(std::string_view event_text);
+    // Writes one line with a given monotonic reading (nanoseconds).
+    void write_at(std::int64_t monotonic_ns, std::string_view event_text);
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+}  // namespace tirramund::bridge
