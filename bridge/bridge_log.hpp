@@ -9,8 +9,6 @@
 
 namespace tirramund::bridge {
 
-inline constexpr std::string_view kBridgeLogName = "bridge.log";
-
 class BridgeLog {
 public:
     BridgeLog() = default;

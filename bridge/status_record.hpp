@@ -1,0 +1,53 @@
+#pragma once
+// status.json: one line of JSON for the launcher, rewritten every second while running and once
+// more at stop. Keys are written in a fixed order without spaces.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "bridge/loop_counters.hpp"
+
+namespace tirramund::bridge {
+
+inline constexpr std::string_view kTransportName = "ENet-1.3.18";
+
+// The transport's statistics as status.json reports them.
+struct StatusTransportFigures {
+    std::uint64_t tx_messages = 0;
+    std::uint64_t rx_messages = 0;
+    std::uint64_t tx_udp_bytes = 0;
+    std::uint64_t rx_udp_bytes = 0;
+    std::uint64_t tx_datagrams = 0;
+    std::uint64_t rx_datagrams = 0;
+    std::uint64_t max_poll_gap_ms = 0;
+    std::uint64_t waiting_data_bytes = 0;
+    std::uint32_t minimum_packet_throttle = 0;
+};
+
+struct RunningStatus {
+    std::string_view role;
+    std::string_view phase;
+    bool connected = false;
+    std::uint64_t session = 0;
+    std::uint32_t player = 0;
+    std::uint64_t participants = 0;
+    LoopCounters counters;
+    StatusTransportFigures transport;
+    double tx_bytes_per_second = 0.0;
+    double rx_bytes_per_second = 0.0;
+};
+
+struct StoppedStatus {
+    std::string_view role;
+    std::string_view reason;
+    std::string_view game_exit_code;  // left out when empty
+};
+
+std::string format_running_status(const RunningStatus& status);
+std::string format_stopped_status(const StoppedStatus& status);
+
+// Byte growth per second between two status writes; 0 when no time passed.
+double bytes_per_second(std::uint64_t bytes_now, std::uint64_t bytes_before, std::int64_t elapsed_ns);
+
+}  // namespace tirramund::bridge
