@@ -40,9 +40,11 @@ public:
     virtual void set_name(std::uint32_t player, std::string_view name) = 0;
     // Host: a player left.
     virtual void remove_player(std::uint32_t player) = 0;
-    // Host: a lobby command; answers with complete_command.
+    // Host: a lobby command; answers with complete_command. `member` is the frame's member field
+    // (a release must name its member there too).
     virtual void handle_command(SessionTransport& transport, std::uint32_t player,
-                                std::uint64_t sequence, std::string_view text) = 0;
+                                std::uint64_t sequence, std::uint64_t member,
+                                std::string_view text) = 0;
     // Client: a command result; ignored unless it answers the lobby's pending command.
     virtual void handle_result(std::uint64_t sequence, std::string_view text) = 0;
     // Client: the lobby lines of a snapshot.
@@ -84,7 +86,8 @@ public:
     }
     void set_name(std::uint32_t, std::string_view) override {}
     void remove_player(std::uint32_t) override {}
-    void handle_command(SessionTransport&, std::uint32_t, std::uint64_t, std::string_view) override {}
+    void handle_command(SessionTransport&, std::uint32_t, std::uint64_t, std::uint64_t,
+                        std::string_view) override {}
     void handle_result(std::uint64_t, std::string_view) override {}
     void apply_snapshot(std::string_view) override {}
     void write_snapshot(std::string&) const override {}
