@@ -9,7 +9,7 @@
 namespace tirramund::exchange {
 
 // Last-write time, or nothing when the file is missing or cannot be queried.
-std::optional<std::filesystem::file_time_type> last_write_time(const std::filesystem::path& path);
+std::optional<std::filesystem::file_time_type> file_write_time(const std::filesystem::path& path);
 
 // True when the file exists and was last written less than max_age before now.
 // A write time in the future (clock adjustments) counts as fresh.
