@@ -1,0 +1,62 @@
+#pragma once
+// The file worker: the one thread that does all run-directory input and output of the module, so
+// the game thread never waits for a disk. Each cycle copies what the game thread wants published out
+// of the shared state, reads the bridge's files, publishes what it read, writes what changed, appends
+// the presentation log, then pauses.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "native/shared_state.hpp"
+
+namespace tirramund::native {
+
+// Pause after each cycle's work; the cycle period is the work plus this.
+inline constexpr std::chrono::milliseconds kFileWorkerPause{20};
+// The two largest inputs are read less often than every cycle.
+inline constexpr std::chrono::milliseconds kAnimalStatesReadPeriod{100};
+inline constexpr std::chrono::milliseconds kRetiredItemsReadPeriod{1000};
+// assigned-member.txt holds one decimal number.
+inline constexpr std::size_t kAssignedMemberReadCap = 64;
+
+inline constexpr std::string_view kFileWorkerRetryMessage = "TirramundCoopNative: file worker retry.\n";
+
+class FileWorker {
+public:
+    // Where a failed cycle is reported (the debugger output in the module).
+    using RetryReport = void (*)(std::string_view message);
+
+    explicit FileWorker(SharedState& shared, RetryReport report_retry);
+
+    // One cycle at monotonic time now_ns, without the pause. Never throws: a failure is reported
+    // and the next cycle starts afresh; what was already published stays published.
+    void cycle(std::int64_t now_ns);
+
+private:
+    enum Output : std::size_t { pose, status, roster, avatar, presentation, clock, meteor, output_count };
+
+    void run_cycle(std::int64_t now_ns);
+    void write_if_changed(const std::filesystem::path& directory, Output output, std::string_view file_name,
+                          const std::string& content, std::string_view suffix_text);
+
+    SharedState& shared_;
+    RetryReport report_retry_;
+    // Content last written successfully per output file; a failed write leaves it, so the next
+    // cycle tries again.
+    std::array<std::string, output_count> last_written_{};
+    // The remote-animal-states.bin last published: read again only when either differs.
+    std::filesystem::path animal_states_path_;
+    std::optional<std::filesystem::file_time_type> animal_states_write_time_;
+    std::int64_t next_animal_states_ns_ = 0;
+    std::int64_t next_retired_items_ns_ = 0;
+};
+
+// Thread procedure: cycles for the rest of the process.
+[[noreturn]] void run_file_worker(SharedState& shared);
+
+}  // namespace tirramund::native

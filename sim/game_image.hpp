@@ -1,0 +1,99 @@
+#pragma once
+// The stand-in game's executable image: one read-write-execute mapping laid out like build 5495393
+// for everything the module reads — a PE64 header with the CodeView record of that build, the engine
+// globals at their offsets, and a function at the offset of every game function of the layout table.
+//
+// Each function is a slot thunk: `FF 25 disp32` (jump through a pointer slot inside the image), then
+// int3 padding. The slot holds the function's body; the POSIX detour engine hooks a function by
+// swapping its slot, so the stand-in's own calls through the function's offset meet the detour.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "native/game_layout.hpp"
+#include "platform/game_call.hpp"
+
+namespace tirramund::sim {
+
+using native::layout::GameFunctionId;
+
+// Stand-in layout beyond the build's own facts. All RVAs lie inside kImageSize and clear of every
+// global and function of the layout table.
+inline constexpr std::uint32_t kImageSize = 0x3A00000;
+inline constexpr std::uint32_t kNtHeadersRva = 0x80;             // e_lfanew
+inline constexpr std::uint32_t kDebugDirectoryRva = 0x400;       // one 28-byte entry (room for more)
+inline constexpr std::uint32_t kDebugDirectoryCapacity = 0x200;
+inline constexpr std::uint32_t kCodeViewRecordRva = 0x600;       // "RSDS", GUID, age, PDB name
+inline constexpr std::uint32_t kFunctionSlotsRva = 0x3900000;    // 8 bytes per game function
+inline constexpr std::uint32_t kClassTablesRva = 0x3910000;      // virtual tables of object classes
+inline constexpr std::uint32_t kClassTableStride = 0x100;
+inline constexpr std::size_t kMaxClasses = 256;
+inline constexpr std::uint8_t kThunkPadding = 0xCC;
+
+// Ways to damage the image on purpose, as another tool or another build would.
+enum class ImageDamage {
+    other_build_guid,           // the CodeView record of another build
+    age_2,                      // right GUID, age 2
+    debug_directory_size_27,    // debug data directory one byte short of an entry
+    debug_directory_size_4096,  // debug data directory above the accepted size
+    image_too_small,            // SizeOfImage 56697013, not above it
+    not_pe64,                   // optional-header magic of a 32-bit image
+};
+
+// Name of a damage as scripts spell it ("other_build_guid", ...); parse returns false for others.
+std::string_view image_damage_name(ImageDamage damage);
+bool parse_image_damage(std::string_view name, ImageDamage& damage);
+
+// A stub body every function starts with: takes up to four arguments, returns 0.
+std::uint64_t TIRRAMUND_GAME_ABI stub_game_function(void*, void*, void*, void*);
+
+class GameImage {
+public:
+    GameImage();  // maps and lays out the image; throws std::runtime_error when mapping fails
+    ~GameImage();
+    GameImage(const GameImage&) = delete;
+    GameImage& operator=(const GameImage&) = delete;
+
+    std::uintptr_t base() const { return base_; }
+    std::uint32_t size() const { return kImageSize; }
+    std::uintptr_t address(std::uint32_t rva) const { return base_ + rva; }
+    bool contains(std::uintptr_t address) const { return address >= base_ && address - base_ < kImageSize; }
+
+    // The function at its offset (the thunk): what the game's own callers and the module call.
+    std::uintptr_t function_address(GameFunctionId function) const;
+    template <class Result, class... Params>
+    platform::GameFunction<Result, Params...> function(GameFunctionId id) const {
+        return platform::game_function_at<Result, Params...>(function_address(id));
+    }
+    // The pointer slot the thunk jumps through, and what it holds (the body, or a detour).
+    std::uintptr_t slot_address(GameFunctionId function) const;
+    void* slot_target(GameFunctionId function) const;
+    // Replaces the body behind the thunk (before any detour is installed on it).
+    void set_function_body(GameFunctionId function, void* body);
+
+    // A virtual table inside the image for the named object class; the same name gives the same table.
+    std::uintptr_t class_vtable(std::string_view class_name);
+
+    void damage(ImageDamage damage);
+    // Overwrites one byte of a function's code, as another hooking tool would.
+    void patch_code(GameFunctionId function, std::size_t offset, std::uint8_t value);
+
+    // Makes this the image the process reports to the module through the main-module export;
+    // the destructor withdraws it.
+    void publish_as_main();
+
+private:
+    void write_headers();
+    void write_functions();
+
+    std::uintptr_t base_ = 0;
+    std::vector<std::string> classes_;
+};
+
+// The image published as the process's main game image, or null.
+GameImage* published_game_image();
+
+}  // namespace tirramund::sim
