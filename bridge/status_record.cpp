@@ -50,7 +50,7 @@ private:
 std::string format_running_status(const RunningStatus& status) {
     JsonLine json;
     const LoopCounters& c = status.counters;
-    const StatusTransportFigures& t = status.transport;
+    const TransportStats& t = status.transport;
     json.string("role", status.role);
     json.string("phase", status.phase);
     json.boolean("connected", status.connected);

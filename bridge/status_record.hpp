@@ -7,23 +7,11 @@
 #include <string_view>
 
 #include "bridge/loop_counters.hpp"
+#include "bridge/transport_stats.hpp"
 
 namespace tirramund::bridge {
 
 inline constexpr std::string_view kTransportName = "ENet-1.3.18";
-
-// The transport's statistics as status.json reports them.
-struct StatusTransportFigures {
-    std::uint64_t tx_messages = 0;
-    std::uint64_t rx_messages = 0;
-    std::uint64_t tx_udp_bytes = 0;
-    std::uint64_t rx_udp_bytes = 0;
-    std::uint64_t tx_datagrams = 0;
-    std::uint64_t rx_datagrams = 0;
-    std::uint64_t max_poll_gap_ms = 0;
-    std::uint64_t waiting_data_bytes = 0;
-    std::uint32_t minimum_packet_throttle = 0;
-};
 
 struct RunningStatus {
     std::string_view role;
@@ -33,7 +21,7 @@ struct RunningStatus {
     std::uint32_t player = 0;
     std::uint64_t participants = 0;
     LoopCounters counters;
-    StatusTransportFigures transport;
+    TransportStats transport;
     double tx_bytes_per_second = 0.0;
     double rx_bytes_per_second = 0.0;
 };
