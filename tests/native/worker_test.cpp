@@ -1,0 +1,334 @@
+// The file worker against a real temporary run directory, one cycle at a time with an injected clock.
+
+#include "native/file_worker.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "exchange/bone_snapshot.hpp"
+#include "exchange/clock_control.hpp"
+#include "exchange/file_names.hpp"
+#include "exchange/presentation_event.hpp"
+#include "exchange/record_stream.hpp"
+#include "exchange/remote_poses.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace names = tirramund::exchange::file_names;
+using namespace std::chrono_literals;
+using tirramund::exchange::Bytes;
+using tirramund::exchange::PresentationEvent;
+using tirramund::native::FileWorker;
+using tirramund::native::SharedState;
+
+constexpr std::int64_t kMs = 1'000'000;
+
+int g_retries = 0;
+void count_retry(std::string_view) { ++g_retries; }
+
+fs::path make_temp_directory() {
+    std::string pattern = (fs::temp_directory_path() / "tirramund-worker-XXXXXX").string();
+    return fs::path(mkdtemp(pattern.data()));
+}
+
+PresentationEvent sound_event(std::uint64_t sequence, std::uint32_t member = 4) {
+    PresentationEvent event;
+    event.sequence = sequence;
+    event.member = member;
+    event.kind = tirramund::exchange::PresentationKind::sound_cue;
+    event.sound_name = "step_" + std::to_string(sequence);
+    return event;
+}
+
+std::string stream_of(const std::vector<PresentationEvent>& events) {
+    const Bytes bytes = tirramund::exchange::write_record_stream(events);
+    return {bytes.begin(), bytes.end()};
+}
+
+std::string avatar_blob(std::uint32_t member) {
+    tirramund::exchange::BoneSnapshot snapshot;
+    snapshot.sequence = 77;
+    snapshot.member = member;
+    snapshot.skeleton = 5;
+    snapshot.bones.resize(2);
+    const Bytes bytes = tirramund::exchange::encode_bone_snapshot(snapshot);
+    return {bytes.begin(), bytes.end()};
+}
+
+std::string pose_lines(const std::vector<std::uint32_t>& members) {
+    std::vector<tirramund::exchange::RemotePose> poses;
+    std::uint32_t player = 2;
+    for (std::uint32_t member : members) {
+        tirramund::exchange::RemotePose remote;
+        remote.player = player++;
+        remote.pose.sequence = 10;
+        remote.pose.member = member;
+        remote.pose.location = {1, 2, 3};
+        poses.push_back(remote);
+    }
+    return tirramund::exchange::format_remote_poses(poses);
+}
+
+class FileWorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_retries = 0;
+        run_ = make_temp_directory();
+        std::lock_guard lock(shared_.mutex);
+        shared_.run_directory = run_;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(run_, ignored);
+    }
+
+    fs::path file(std::string_view name) const { return run_ / fs::path(name); }
+    void put(std::string_view name, const std::string& content) const {
+        std::ofstream(file(name), std::ios::binary) << content;
+    }
+    std::string get(std::string_view name) const {
+        std::ifstream in(file(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void age(std::string_view name, std::chrono::seconds by) const {
+        fs::last_write_time(file(name), fs::file_time_type::clock::now() - by);
+    }
+    template <class Edit>
+    void edit(Edit change) {
+        std::lock_guard lock(shared_.mutex);
+        change(shared_);
+    }
+
+    fs::path run_;
+    SharedState shared_;
+    FileWorker worker_{shared_, &count_retry};
+};
+
+TEST(FileWorkerWithoutRunDirectory, CreatesNoFile) {
+    const fs::path cwd = make_temp_directory();
+    const fs::path previous = fs::current_path();
+    fs::current_path(cwd);  // a file named relative to nothing would land here
+    SharedState shared;
+    {
+        std::lock_guard lock(shared.mutex);
+        shared.status_text = "queued";
+        shared.local_pose_text = "1\t2\t0\t0\t0\t0\t0\t0\t0\n";
+        shared.presentation_log_queue.push_back("line\n");
+    }
+    FileWorker worker(shared, &count_retry);
+    worker.cycle(0);
+    worker.cycle(200 * kMs);
+    fs::current_path(previous);
+    EXPECT_TRUE(fs::is_empty(cwd));
+    fs::remove_all(cwd);
+}
+
+TEST_F(FileWorkerTest, PublishesAnAvatarOnlyForPosedMembersWithAValidFile) {
+    put(names::kRemotePoses, pose_lines({7, 9}));
+    put(names::remote_avatar(7), avatar_blob(7));
+    put(names::remote_avatar(9), avatar_blob(8));   // names another member: ignored
+    put(names::remote_avatar(11), avatar_blob(11)); // valid, but member 11 has no pose
+    worker_.cycle(0);
+    std::lock_guard lock(shared_.mutex);
+    ASSERT_EQ(shared_.remote_poses.size(), 2u);
+    ASSERT_EQ(shared_.remote_avatars.size(), 1u);
+    EXPECT_EQ(shared_.remote_avatars.begin()->first, 7u);
+    EXPECT_EQ(shared_.remote_avatars.begin()->second.member, 7u);
+}
+
+TEST_F(FileWorkerTest, AcknowledgementTrimsTheQueueFrontUpToItsSequence) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> ack_file;
+        std::size_t left;
+    };
+    const Case cases[] = {
+        {"third event acknowledged", "30", 1},
+        {"zero", "0", 4},
+        {"missing", std::nullopt, 4},
+        {"garbage", "thirty", 4},
+    };
+    for (const Case& item : cases) {
+        edit([](SharedState& s) {
+            s.outgoing_events.clear();
+            for (std::uint64_t sequence : {10, 20, 30, 40}) s.outgoing_events.push_back(sound_event(sequence));
+        });
+        std::error_code ignored;
+        fs::remove(file(names::kPresentationAck), ignored);
+        if (item.ack_file) put(names::kPresentationAck, *item.ack_file);
+        worker_.cycle(0);
+        std::lock_guard lock(shared_.mutex);
+        EXPECT_EQ(shared_.outgoing_events.size(), item.left) << item.what;
+        if (item.left == 1) {
+            EXPECT_EQ(shared_.outgoing_events.front().sequence, 40u);
+        }
+    }
+}
+
+TEST_F(FileWorkerTest, LocalPresentationHoldsTheUnacknowledgedQueueOldestFirst) {
+    edit([](SharedState& s) {
+        for (std::uint64_t sequence : {10, 20, 30}) s.outgoing_events.push_back(sound_event(sequence));
+    });
+    put(names::kPresentationAck, "10");
+    worker_.cycle(0);
+    // The stream is written from the queue taken before the acknowledgement was applied.
+    EXPECT_EQ(get(names::kLocalPresentation), stream_of({sound_event(10), sound_event(20), sound_event(30)}));
+    worker_.cycle(10 * kMs);
+    EXPECT_EQ(get(names::kLocalPresentation), stream_of({sound_event(20), sound_event(30)}));
+}
+
+TEST_F(FileWorkerTest, UnchangedAnimalStatesAreReadOnceAndChangesWaitForThePeriod) {
+    put(names::kRemoteAnimalStates, stream_of({sound_event(1), sound_event(2)}));
+    worker_.cycle(0);
+    auto count = [&] {
+        std::lock_guard lock(shared_.mutex);
+        return std::pair(shared_.animal_snapshot_count, shared_.received_animal_states.size());
+    };
+    EXPECT_EQ(count(), std::pair(std::uint64_t{1}, std::size_t{2}));
+    for (std::int64_t t = 20; t <= 1000; t += 20) worker_.cycle(t * kMs);
+    EXPECT_EQ(count(), std::pair(std::uint64_t{1}, std::size_t{2})) << "unchanged: read once";
+
+    put(names::kRemoteAnimalStates, stream_of({sound_event(3)}));
+    fs::last_write_time(file(names::kRemoteAnimalStates), fs::file_time_type::clock::now() + 1s);
+    worker_.cycle(1010 * kMs);  // the 100 ms read last ran at 1000 ms
+    EXPECT_EQ(count().first, 1u);
+    worker_.cycle(1100 * kMs);
+    EXPECT_EQ(count(), std::pair(std::uint64_t{2}, std::size_t{3})) << "appended";
+}
+
+TEST_F(FileWorkerTest, AnUnchangedStatusTextIsNotRewritten) {
+    edit([](SharedState& s) { s.status_text = "queued"; });
+    worker_.cycle(0);
+    EXPECT_EQ(get(names::kNativeStatus), "queued\n");
+    age(names::kNativeStatus, 60s);
+    const auto written = fs::last_write_time(file(names::kNativeStatus));
+    worker_.cycle(20 * kMs);
+    worker_.cycle(40 * kMs);
+    EXPECT_EQ(fs::last_write_time(file(names::kNativeStatus)), written);
+
+    edit([](SharedState& s) { s.status_text = "active\nlocal_member=4"; });
+    worker_.cycle(60 * kMs);
+    EXPECT_EQ(get(names::kNativeStatus), "active\nlocal_member=4\n");
+    EXPECT_FALSE(fs::exists(run_ / "native-status.txt.native-tmp"));
+}
+
+TEST_F(FileWorkerTest, EmptyTextIsWrittenOnlyToReplaceContent) {
+    worker_.cycle(0);
+    EXPECT_FALSE(fs::exists(file(names::kLocalPose)));
+    edit([](SharedState& s) { s.local_pose_text = "5\t4\t1\t2\t3\t0\t0\t0\t0\n"; });
+    worker_.cycle(20 * kMs);
+    EXPECT_EQ(get(names::kLocalPose), "5\t4\t1\t2\t3\t0\t0\t0\t0\n");
+    edit([](SharedState& s) { s.local_pose_text.clear(); });
+    worker_.cycle(40 * kMs);
+    ASSERT_TRUE(fs::exists(file(names::kLocalPose)));
+    EXPECT_EQ(get(names::kLocalPose), "");
+}
+
+TEST_F(FileWorkerTest, AFailedWriteIsRetriedNextCycle) {
+    fs::create_directory(file(names::kClanRoster));  // the rename over a directory fails
+    edit([](SharedState& s) { s.clan_roster_text = "4\t100\t1\t2\t0\t1\n"; });
+    worker_.cycle(0);
+    EXPECT_TRUE(fs::is_directory(file(names::kClanRoster)));
+    fs::remove(file(names::kClanRoster));
+    worker_.cycle(20 * kMs);
+    EXPECT_EQ(get(names::kClanRoster), "4\t100\t1\t2\t0\t1\n");
+    EXPECT_EQ(g_retries, 0) << "a failed write is not a failed cycle";
+}
+
+TEST_F(FileWorkerTest, StaleControlFilesReadAsNothing) {
+    tirramund::exchange::ClockControl control;
+    control.mode = tirramund::exchange::ClockMode::client;
+    control.sleep_sharing = true;
+    control.host_clock_value = 1234;
+    put(names::kClockControl, tirramund::exchange::format_clock_control(control));
+    put(names::kRemoteOwners, "owners-v1\n7\n9\n");
+    worker_.cycle(0);
+    {
+        std::lock_guard lock(shared_.mutex);
+        EXPECT_EQ(shared_.clock_control, control);
+        EXPECT_TRUE(shared_.remote_owners_valid);
+        EXPECT_EQ(shared_.remote_owners, (std::set<std::uint32_t>{7, 9}));
+    }
+    age(names::kClockControl, 5s);
+    age(names::kRemoteOwners, 11s);
+    worker_.cycle(20 * kMs);
+    std::lock_guard lock(shared_.mutex);
+    EXPECT_EQ(shared_.clock_control, tirramund::exchange::ClockControl{}) << "5 s old: all zero";
+    EXPECT_FALSE(shared_.remote_owners_valid);
+    EXPECT_EQ(shared_.remote_owners, (std::set<std::uint32_t>{7, 9})) << "a stale owner file keeps the last set";
+}
+
+TEST_F(FileWorkerTest, RetiredItemsAreReadEverySecondAndAppended) {
+    put(names::kRetiredItems, stream_of({sound_event(1)}));
+    worker_.cycle(0);
+    worker_.cycle(500 * kMs);
+    auto retired = [&] {
+        std::lock_guard lock(shared_.mutex);
+        return shared_.received_retired_items.size();
+    };
+    EXPECT_EQ(retired(), 1u);
+    worker_.cycle(1000 * kMs);
+    EXPECT_EQ(retired(), 2u) << "appended for the game thread to take";
+    put(names::kRetiredItems, "");
+    worker_.cycle(2000 * kMs);
+    EXPECT_EQ(retired(), 2u) << "an empty file appends nothing";
+}
+
+TEST_F(FileWorkerTest, ReadsPublishEveryCycleAndLogLinesAreAppended) {
+    put(names::kAssignedMember, "12");
+    put(names::kBots, "5 6\n");
+    put(names::kRemotePresentation, stream_of({sound_event(3, 8)}));
+    put(names::kPresentationLog, "old\n");
+    edit([](SharedState& s) { s.presentation_log_queue = {"first\n", "second\n"}; });
+    worker_.cycle(0);
+    {
+        std::lock_guard lock(shared_.mutex);
+        EXPECT_EQ(shared_.assigned_member, 12u);
+        EXPECT_EQ(shared_.bots, (std::vector<std::uint32_t>{5, 6}));
+        ASSERT_EQ(shared_.received_presentation.size(), 1u);
+        EXPECT_TRUE(shared_.presentation_log_queue.empty());
+    }
+    EXPECT_EQ(get(names::kPresentationLog), "old\nfirst\nsecond\n");
+
+    fs::remove(file(names::kAssignedMember));
+    put(names::kBots, "5 5\n");  // a repeat: no bots
+    fs::remove(file(names::kRemotePresentation));
+    worker_.cycle(20 * kMs);
+    std::lock_guard lock(shared_.mutex);
+    EXPECT_EQ(shared_.assigned_member, 0u);
+    EXPECT_TRUE(shared_.bots.empty());
+    EXPECT_TRUE(shared_.received_presentation.empty());
+}
+
+TEST_F(FileWorkerTest, AnotherRunDirectoryIsReadAndWrittenFromTheNextCycle) {
+    put(names::kRemoteAnimalStates, stream_of({sound_event(1)}));
+    edit([](SharedState& s) { s.status_text = "queued"; });
+    worker_.cycle(0);
+
+    const fs::path other = make_temp_directory();
+    fs::copy_file(file(names::kRemoteAnimalStates), other / names::kRemoteAnimalStates);
+    fs::last_write_time(other / names::kRemoteAnimalStates, fs::last_write_time(file(names::kRemoteAnimalStates)));
+    edit([&](SharedState& s) {
+        s.run_directory = other;
+        s.status_text = "queued title login";
+    });
+    worker_.cycle(100 * kMs);
+    {
+        std::lock_guard lock(shared_.mutex);
+        EXPECT_EQ(shared_.animal_snapshot_count, 2u) << "same write time, other directory: read again";
+    }
+    EXPECT_EQ(get(names::kNativeStatus), "queued\n") << "the old directory is left alone";
+    std::ifstream in(other / names::kNativeStatus);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "queued title login\n");
+    fs::remove_all(other);
+}
+
+}  // namespace
