@@ -1,0 +1,32 @@
+#pragma once
+// The host's combat events that describe an animal's state, keyed by the combat text. A live
+// state (phase 4 with health left) is replaced by any newer event for the same key; any other
+// stored event is final.
+
+#include <cstddef>
+#include <map>
+#include <string>
+
+#include "exchange/presentation_event.hpp"
+
+namespace tirramund::bridge {
+
+inline constexpr std::size_t kAnimalTableLimit = 256;
+
+// A combat event that describes an animal's state: phase 4, or phase 1 with outcome 6.
+bool is_animal_state(const exchange::PresentationEvent& event);
+
+class AnimalTable {
+public:
+    // True when the event was stored (new key while below the limit, or a permitted replacement).
+    bool store(const exchange::PresentationEvent& event);
+    void clear() { events_.clear(); }
+
+    // In key order.
+    const std::map<std::string, exchange::PresentationEvent>& events() const { return events_; }
+
+private:
+    std::map<std::string, exchange::PresentationEvent> events_;
+};
+
+}  // namespace tirramund::bridge
