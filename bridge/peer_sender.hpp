@@ -1,7 +1,6 @@
 #pragma once
 // The narrow slice of the session transport that the seat lobby and the presentation relay use.
-// They never see ENet: the bridge binds this to its SessionTransport (transport_sender.hpp) and
-// tests bind it to a recording fake.
+// They never see ENet: SessionTransport implements it, and tests use a recording fake.
 
 #include <cstdint>
 #include <span>
