@@ -5,23 +5,14 @@
 
 #include "bridge/diagnostics_text.hpp"
 #include "exchange/file_names.hpp"
+#include "exchange/native_status.hpp"
 #include "exchange/run_files.hpp"
 
 namespace tirramund::bridge {
 namespace {
 
-constexpr std::string_view kActivePrefix = "active\n";
-constexpr std::string_view kErrorPrefix = "ERROR: ";
-constexpr std::string_view kFaultsKey = "presentation_faults=";
-constexpr std::string_view kDetailKey = "presentation_detail=";
 constexpr std::string_view kNoFaults = "presentation_faults=0";
 constexpr std::string_view kBootstrapDetail = "\"detail\"";
-
-// From `from` to the next carriage return or line feed, or the end.
-std::string_view rest_of_line(std::string_view text, std::size_t from) {
-    const std::size_t end = text.find_first_of("\r\n", from);
-    return text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
-}
 
 }  // namespace
 
@@ -51,31 +42,21 @@ void ClientDiagnostics::check_native_status(std::string_view text, std::int64_t 
         status_changed_ns_ = now_ns;
         stall_reported_ = false;
     }
-    if (last_status_.starts_with(kActivePrefix) && now_ns - status_changed_ns_ > kNativeStallNs &&
+    if (exchange::native_status_is_active(last_status_) && now_ns - status_changed_ns_ > kNativeStallNs &&
         !stall_reported_) {
         if (queue("game_tick_stalled collect_engine_report")) stall_reported_ = true;
     }
 }
 
 void ClientDiagnostics::check_faults(std::string_view text) {
-    const std::size_t faults_at = text.find(kFaultsKey);
-    if (faults_at == std::string_view::npos) return;
-    const std::string faults_line(rest_of_line(text, faults_at));
-    std::string report = faults_line;
-    const std::size_t detail_at = text.find(kDetailKey);
-    if (detail_at != std::string_view::npos) {
-        report += ' ';
-        report += rest_of_line(text, detail_at);
-    }
-    std::replace(report.begin(), report.end(), '=', ':');
-    if (faults_line != kNoFaults && faults_line != last_faults_) {
-        if (queue(std::move(report))) last_faults_ = faults_line;
-    }
+    std::optional<exchange::PresentationFaultReport> faults = exchange::presentation_fault_report(text);
+    if (!faults || faults->faults_line == kNoFaults || faults->faults_line == last_faults_) return;
+    if (queue(std::move(faults->report))) last_faults_ = std::move(faults->faults_line);
 }
 
 void ClientDiagnostics::check_native_error(std::string_view text) {
-    const std::string_view first_line = rest_of_line(text, 0);
-    if (!first_line.starts_with(kErrorPrefix)) {
+    const std::string_view first_line = exchange::native_status_error_line(text);
+    if (first_line.empty()) {
         last_error_.clear();
         return;
     }

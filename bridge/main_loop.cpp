@@ -13,6 +13,7 @@
 #include "exchange/bone_snapshot.hpp"
 #include "exchange/clock_control.hpp"
 #include "exchange/file_names.hpp"
+#include "exchange/native_status.hpp"
 #include "exchange/remote_owners.hpp"
 #include "exchange/run_files.hpp"
 #include "platform/clock.hpp"
@@ -314,7 +315,7 @@ void MainLoop::pick_up_native_activity(std::int64_t now_ns) {
     const std::string status = exchange::read_whole_file(file(names::kNativeStatus));
     if (!status.empty()) {
         native_seen_ns_ = now_ns;
-        native_active_ = status.starts_with("active\n");
+        native_active_ = exchange::native_status_is_active(status);
     } else if (!native_seen_ns_ || now_ns - *native_seen_ns_ > kNativeQuietNs) {
         native_active_ = false;
     }
