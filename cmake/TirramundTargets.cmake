@@ -15,6 +15,8 @@ function(tirramund_target_options target)
 endfunction()
 
 # Records a target this toolchain cannot build so the configure output names it.
+# The list starts empty on every configure run, so a re-run does not repeat its entries.
+set(TIRRAMUND_SKIPPED_TARGETS "" CACHE INTERNAL "targets not built on this toolchain")
 function(tirramund_skip_target target reason)
   set(TIRRAMUND_SKIPPED_TARGETS ${TIRRAMUND_SKIPPED_TARGETS} "${target} (${reason})"
       CACHE INTERNAL "targets not built on this toolchain")
