@@ -20,6 +20,8 @@ struct TransportEvent;
 struct LobbyMemberOwner {
     std::uint32_t member = 0;
     std::uint32_t owner = 0;
+
+    bool operator==(const LobbyMemberOwner&) const = default;
 };
 
 class LobbySeam {
