@@ -222,7 +222,16 @@ struct WatchedGame {
     ChildProcess process;
     explicit WatchedGame(int code)
         : process("/bin/sh", {"-c", "while [ ! -e '" + (dir / "quit").string() + "' ]; do sleep 0.02; done; exit " +
-                                        std::to_string(code)}) {}
+                                        std::to_string(code)}) {
+        // The bridge checks the image of the process; wait until the shell replaced our copy.
+        const auto image = [](const std::string& link) { return std::filesystem::read_symlink(link).string(); };
+        const std::string self = image("/proc/self/exe");
+        wait_until([&] {
+            std::error_code error;
+            const auto target = std::filesystem::read_symlink("/proc/" + std::to_string(process.pid()) + "/exe", error);
+            return !error && target.string() != self;
+        });
+    }
     void quit() { dir.write("quit", ""); }
 };
 

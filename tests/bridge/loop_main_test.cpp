@@ -1,0 +1,257 @@
+// The main loop in-process over real loopback ENet, with time driven by the test: the loops and
+// their transports read one clock that moves 5 ms per round, so seconds of loop time take
+// milliseconds and every timer rule is exact.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "bridge/bridge_log.hpp"
+#include "bridge/loop_seams.hpp"
+#include "bridge/main_loop.hpp"
+#include "bridge/session_transport.hpp"
+#include "exchange/bone_snapshot.hpp"
+#include "exchange/pose_line.hpp"
+#include "loop_test_support.hpp"
+
+namespace tirramund::bridge {
+namespace {
+
+constexpr std::int64_t kMs = 1'000'000;
+
+// Moves only when the test says; the loop's own 5 ms sleep is the test's round.
+class RoundClock final : public LoopClock {
+public:
+    std::int64_t now_ns() override { return now_; }
+    void sleep_ns(std::int64_t) override {}
+    void advance(std::int64_t ns) { now_ += ns; }
+
+private:
+    std::int64_t now_ = 1'000'000'000'000;
+};
+
+BridgeConfig config_for(std::string identity, std::string name = "Player") {
+    BridgeConfig config;
+    config.identity = std::move(identity);
+    config.player_name = std::move(name);
+    return config;
+}
+
+// One bridge: transport, seams, log and loop around a temporary run directory.
+struct LoopBridge {
+    testing::TempRunDir run;
+    std::unique_ptr<SessionTransport> transport;
+    DisabledLobby lobby;
+    DisabledPresentation presentation;
+    BridgeLog log;
+    std::unique_ptr<MainLoop> loop;
+    bool running = true;
+
+    LoopBridge(bool host, RoundClock& clock, std::uint16_t port, std::string identity)
+        : run(host ? "inhost" : "inclient"),
+          transport(std::make_unique<SessionTransport>(config_for(std::move(identity)),
+                                                       [&clock] { return clock.now_ns(); })),
+          log(BridgeLog::open(run / "bridge.log")) {
+        const bool opened = host ? transport->open_host("127.0.0.1", port) : transport->open_client("127.0.0.1", port);
+        EXPECT_TRUE(opened) << transport->last_error();
+        MainLoopSetup setup;
+        setup.run_dir = run.path();
+        setup.host = host;
+        setup.transport = transport.get();
+        setup.lobby = &lobby;
+        setup.presentation = &presentation;
+        setup.log = &log;
+        setup.clock = &clock;
+        loop = std::make_unique<MainLoop>(std::move(setup));
+    }
+    void pass() {
+        if (running && !loop->pass()) {
+            running = false;
+            loop->shutdown();
+        }
+    }
+};
+
+class MainLoopTest : public ::testing::Test {
+protected:
+    // One round: every bridge passes once, then 5 ms of loop time go by (and a little real time,
+    // so loopback datagrams arrive).
+    void round() {
+        for (LoopBridge* bridge : bridges_) bridge->pass();
+        if (bare_) bare_->poll(0);
+        clock_.advance(5 * kMs);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    void rounds_for(std::int64_t ns) {
+        for (std::int64_t spent = 0; spent < ns; spent += 5 * kMs) round();
+    }
+    bool rounds_until(const std::function<bool()>& condition, int limit = 4000) {
+        for (int i = 0; i < limit; ++i) {
+            if (condition()) return true;
+            round();
+        }
+        return condition();
+    }
+    LoopBridge& add(bool host, std::uint16_t port, std::string identity) {
+        owned_.push_back(std::make_unique<LoopBridge>(host, clock_, port, std::move(identity)));
+        bridges_.push_back(owned_.back().get());
+        return *owned_.back();
+    }
+
+    RoundClock clock_;
+    std::vector<std::unique_ptr<LoopBridge>> owned_;
+    std::vector<LoopBridge*> bridges_;
+    SessionTransport* bare_ = nullptr;  // a transport the test drives by hand
+};
+
+std::string pose_text(std::uint64_t sequence, double x, double yaw, std::uint64_t member = 42) {
+    exchange::PoseLine pose;
+    pose.sequence = sequence;
+    pose.member = member;
+    pose.location = {x, 0, 0};
+    pose.rotation = {0, yaw, 0};
+    return exchange::format_pose_line(pose, exchange::kNativePoseDigits) + "\n";
+}
+
+TEST_F(MainLoopTest, SmallChangesGoOutAtMostEvery500MsAndAreCountedAsSuppressed) {
+    LoopBridge& host = add(true, 0, "host-identity-0001");
+    LoopBridge& client = add(false, host.transport->local_port(), "client-identity-0001");
+    ASSERT_TRUE(rounds_until([&] { return client.transport->session_established(); }));
+
+    // A sample every 50 ms for 3 s: the yaw flips between 179.9 and -179.9 and x creeps by 0.01,
+    // both under the thresholds.
+    std::uint64_t sequence = 1;
+    for (int sample = 0; sample < 60; ++sample, ++sequence) {
+        host.run.write("local-pose.tsv", pose_text(sequence, 100 + 0.01 * sample, sample % 2 ? -179.9 : 179.9));
+        rounds_for(50 * kMs);
+    }
+    const LoopCounters& counters = host.loop->counters();
+    EXPECT_GE(counters.sent, 6u);
+    EXPECT_LE(counters.sent, 7u);
+    EXPECT_EQ(counters.sent + counters.idle_samples_suppressed, 60u);
+    EXPECT_TRUE(rounds_until([&] { return client.loop->counters().received == counters.sent; }));
+
+    // A real move goes out at once.
+    const std::uint64_t sent_before = counters.sent;
+    host.run.write("local-pose.tsv", pose_text(sequence, 150, 0));
+    rounds_for(55 * kMs);
+    EXPECT_EQ(counters.sent, sent_before + 1);
+    EXPECT_TRUE(rounds_until([&] {
+        return client.run.read("remote-poses.tsv").starts_with("1\t" + std::to_string(sequence) + "\t42\t150\t");
+    }));
+}
+
+TEST_F(MainLoopTest, UnchangedActiveStatusForElevenSecondsReportsOneStall) {
+    LoopBridge& host = add(true, 0, "host-identity-0002");
+    LoopBridge& client = add(false, host.transport->local_port(), "client-identity-0002");
+    ASSERT_TRUE(rounds_until([&] { return client.transport->session_established(); }));
+    client.run.write("native-status.txt", "active\nphase=running\n");
+    rounds_for(9'000 * kMs);
+    EXPECT_FALSE(host.run.exists("client-errors.log"));
+    rounds_for(2'000 * kMs);
+    ASSERT_TRUE(rounds_until([&] { return host.run.exists("client-errors.log"); }, 100));
+    rounds_for(10'000 * kMs);
+    const std::string log = host.run.read("client-errors.log");
+    EXPECT_TRUE(log.ends_with(" player=2 game_tick_stalled collect_engine_report\n")) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+    // A change clears the latch; another quiet stretch reports again.
+    client.run.write("native-status.txt", "active\nphase=other\n");
+    rounds_for(11'000 * kMs);
+    const std::string later = host.run.read("client-errors.log");
+    EXPECT_EQ(std::count(later.begin(), later.end(), '\n'), 2);
+}
+
+TEST_F(MainLoopTest, SnapshotAnnouncingFivePlayersChangesNoPoses) {
+    SessionTransport host(config_for("bare-host-identity-01"), [this] { return clock_.now_ns(); });
+    ASSERT_TRUE(host.open_host("127.0.0.1", 0));
+    bare_ = &host;
+    LoopBridge& client = add(false, host.local_port(), "client-identity-0003");
+    ASSERT_TRUE(rounds_until([&] { return client.transport->session_established(); }));
+    host.take_events();
+
+    const std::string first = pose_text(5, 10, 20, 77);
+    ASSERT_TRUE(host.send_snapshot(1, "players\t2\n1\t" + first, 0));
+    ASSERT_TRUE(rounds_until([&] { return client.loop->remote_poses().contains(1); }));
+    EXPECT_EQ(client.loop->participants(), 2u);
+    ASSERT_TRUE(rounds_until([&] { return client.run.read("remote-poses.tsv") == "1\t" + first; }));
+
+    ASSERT_TRUE(host.send_snapshot(2, "players\t5\n1\t" + pose_text(6, 99, 20, 77) + "3\t" + pose_text(6, 1, 1), 0));
+    rounds_for(200 * kMs);
+    EXPECT_EQ(client.loop->participants(), 2u);
+    ASSERT_EQ(client.loop->remote_poses().size(), 1u);
+    EXPECT_EQ(client.loop->remote_poses().at(1).pose.sequence, 5u);
+    EXPECT_EQ(client.run.read("remote-poses.tsv"), "1\t" + first);
+
+    // A snapshot without the player removes it.
+    ASSERT_TRUE(host.send_snapshot(3, "players\t1\n", 0));
+    ASSERT_TRUE(rounds_until([&] { return client.loop->remote_poses().empty(); }));
+    EXPECT_TRUE(rounds_until([&] { return client.run.read("remote-poses.tsv").empty(); }));
+}
+
+TEST_F(MainLoopTest, ReconnectingClientShiftsItsAvatarSequencesAboveTheWelcome) {
+    SessionTransport host(config_for("bare-host-identity-02"), [this] { return clock_.now_ns(); });
+    ASSERT_TRUE(host.open_host("127.0.0.1", 0));
+    bare_ = &host;
+    const std::string identity = "returning-client-0001";
+    exchange::BoneSnapshot snapshot;
+    snapshot.member = 42;
+    snapshot.skeleton = 9;
+    snapshot.bones.resize(3);
+
+    {
+        // The first run of this identity sent avatar 100.
+        SessionTransport earlier(config_for(identity), [this] { return clock_.now_ns(); });
+        ASSERT_TRUE(earlier.open_client("127.0.0.1", host.local_port()));
+        ASSERT_TRUE(rounds_until([&] {
+            earlier.poll(0);
+            return earlier.session_established();
+        }));
+        snapshot.sequence = 100;
+        ASSERT_TRUE(earlier.send_avatar(100, 42, exchange::encode_bone_snapshot(snapshot), 0));
+        ASSERT_TRUE(rounds_until([&] {
+            earlier.poll(0);
+            for (const TransportEvent& event : host.take_events()) {
+                if (event.type == TransportEventType::avatar) return true;
+            }
+            return false;
+        }));
+        earlier.close();
+        ASSERT_TRUE(rounds_until([&] {
+            for (const TransportEvent& event : host.take_events()) {
+                if (event.type == TransportEventType::left) return true;
+            }
+            return false;
+        }));
+    }
+
+    LoopBridge& client = add(false, host.local_port(), identity);
+    ASSERT_TRUE(rounds_until([&] { return client.transport->session_established(); }));
+    std::vector<std::uint64_t> sequences;
+    const auto collect = [&] {
+        for (const TransportEvent& event : host.take_events()) {
+            if (event.type == TransportEventType::avatar) sequences.push_back(event.sequence);
+        }
+    };
+    snapshot.sequence = 10;
+    const exchange::Bytes first = exchange::encode_bone_snapshot(snapshot);
+    client.run.write("local-avatar.bin", std::string(first.begin(), first.end()));
+    ASSERT_TRUE(rounds_until([&] {
+        collect();
+        return !sequences.empty();
+    }));
+    snapshot.sequence = 15;
+    const exchange::Bytes later = exchange::encode_bone_snapshot(snapshot);
+    client.run.write("local-avatar.bin", std::string(later.begin(), later.end()));
+    ASSERT_TRUE(rounds_until([&] {
+        collect();
+        return sequences.size() >= 2;
+    }));
+    EXPECT_EQ(sequences[0], 101u);
+    EXPECT_EQ(sequences[1], 106u);
+}
+
+}  // namespace
+}  // namespace tirramund::bridge
