@@ -1,0 +1,106 @@
+#include "native/native_start.hpp"
+
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include "exchange/file_names.hpp"
+#include "native/adapter_tick.hpp"
+#include "native/code_identity.hpp"
+#include "native/export_frame.hpp"
+#include "native/file_worker.hpp"
+#include "native/game_checks.hpp"
+#include "native/hooks.hpp"
+#include "native/native_state.hpp"
+#include "native/run_directory.hpp"
+#include "platform/clock.hpp"
+
+namespace tirramund::native {
+namespace {
+
+// combat-lab.request existing in the run directory turns the combat laboratory on for the session.
+bool combat_laboratory_requested(const std::filesystem::path& run_directory) {
+    std::error_code error;
+    const bool exists =
+        std::filesystem::exists(run_directory / std::filesystem::path(exchange::file_names::kCombatLabRequest), error);
+    if (error) throw std::runtime_error("exists: " + error.message());
+    return exists;
+}
+
+std::string start(LuaArguments& args, bool spectator) {
+    // 1. Arguments, strictly in order.
+    const std::uintptr_t clan = args.object_address();
+    const std::uintptr_t game_player = args.object_address();
+    const std::uint32_t member = args.member_id();
+
+    ModuleState& state = module_state();
+    std::lock_guard control(state.control_mutex);
+    // 2.
+    if (state.running.load()) return std::string(kStopCurrentAdapterFirst);
+    // 3. and 4.
+    const GameImage image = image_identity();
+    require_live_uobject(image, clan);
+    require_live_uobject(image, game_player);
+    require_code_identity(image, start_code_group());
+    // 5. and 6.
+    std::filesystem::path run_directory = require_run_directory();
+    const std::string hooks = install_hooks(image);
+    if (hooks != "OK") return hooks;
+    const bool combat_laboratory = combat_laboratory_requested(run_directory);
+
+    // 7. Commit.
+    state.image = image;
+    state.clan = clan;
+    state.game_player = game_player;
+    state.spectator = spectator;
+    state.assigned_member = member;
+    state.combat_laboratory = combat_laboratory;
+    reset_adapter_session(platform::monotonic_ns());
+    state.stop_requested.store(false);
+    // 8.
+    {
+        SharedState& shared = shared_state();
+        std::lock_guard lock(shared.mutex);
+        shared.run_directory = std::move(run_directory);
+        shared.clear_buffers();
+        shared.status_text = "queued";
+    }
+    // 9. and 10.
+    start_file_worker_once();
+    state.running.store(true);
+    return "OK queued";
+}
+
+}  // namespace
+
+void start_file_worker_once() {
+    ModuleState& state = module_state();
+    if (state.worker_started.exchange(true)) return;
+    try {
+        std::thread(run_file_worker, std::ref(shared_state())).detach();
+    } catch (...) {
+        // No thread came up: let a later start try again.
+        state.worker_started.store(false);
+        throw;
+    }
+}
+
+std::string native_start_body(LuaArguments& args) { return start(args, false); }
+std::string spectator_start_body(LuaArguments& args) { return start(args, true); }
+
+std::string native_stop_body(LuaArguments&) {
+    ModuleState& state = module_state();
+    state.stop_requested.store(true);
+    return state.running.load() ? "OK stop queued" : "OK stopped";
+}
+
+std::string native_status_body(LuaArguments&) { return status_text(); }
+
+}  // namespace tirramund::native
+
+TIRRAMUND_LUA_EXPORT(tirramund_native_start, tirramund::native::native_start_body)
+TIRRAMUND_LUA_EXPORT(tirramund_spectator_start, tirramund::native::spectator_start_body)
+TIRRAMUND_LUA_EXPORT(tirramund_native_stop, tirramund::native::native_stop_body)
+TIRRAMUND_LUA_EXPORT(tirramund_native_status, tirramund::native::native_status_body)

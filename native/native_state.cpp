@@ -1,0 +1,30 @@
+#include "native/native_state.hpp"
+
+#include <utility>
+
+namespace tirramund::native {
+
+// Never destroyed: the detached file worker and the detours may still run while the process exits.
+ModuleState& module_state() {
+    static ModuleState* const state = new ModuleState;
+    return *state;
+}
+
+SharedState& shared_state() {
+    static SharedState* const state = new SharedState;
+    return *state;
+}
+
+void publish_status(std::string text) {
+    SharedState& shared = shared_state();
+    std::lock_guard lock(shared.mutex);
+    shared.status_text = std::move(text);
+}
+
+std::string status_text() {
+    SharedState& shared = shared_state();
+    std::lock_guard lock(shared.mutex);
+    return shared.status_text;
+}
+
+}  // namespace tirramund::native

@@ -1,0 +1,56 @@
+// Detours that, for now, only pass every call to the game function through their trampoline.
+
+#include "native/detours.hpp"
+
+namespace tirramund::native {
+
+void TIRRAMUND_GAME_ABI pre_update_animation_detour(std::uintptr_t instance, float delta_seconds, std::uint64_t a,
+                                                    std::uint64_t b) {
+    trampoline_as<PreUpdateAnimationFunction>(Hook::pre_update_animation)(instance, delta_seconds, a, b);
+}
+
+void TIRRAMUND_GAME_ABI finalize_bone_transform_detour(std::uintptr_t component) {
+    trampoline_as<FinalizeBoneTransformFunction>(Hook::finalize_bone_transform)(component);
+}
+
+void TIRRAMUND_GAME_ABI hud_draw_detour(std::uintptr_t hud) {
+    trampoline_as<HudDrawFunction>(Hook::hud_draw)(hud);
+}
+
+std::uint64_t TIRRAMUND_GAME_ABI combat_phase_detour(std::uintptr_t service, std::uint8_t phase) {
+    return trampoline_as<CombatPhaseFunction>(Hook::combat_phase)(service, phase);
+}
+
+void TIRRAMUND_GAME_ABI combat_damage_detour(std::uintptr_t component, std::uintptr_t damage_event) {
+    trampoline_as<CombatDamageFunction>(Hook::combat_damage)(component, damage_event);
+}
+
+std::uint8_t TIRRAMUND_GAME_ABI combat_start_detour(std::uintptr_t service, std::uintptr_t target, std::uint8_t flag) {
+    return trampoline_as<CombatStartFunction>(Hook::combat_start)(service, target, flag);
+}
+
+bool TIRRAMUND_GAME_ABI attack_check_detour(std::uintptr_t service, std::uintptr_t target, std::uint8_t flag) {
+    return trampoline_as<AttackCheckFunction>(Hook::attack_check)(service, target, flag);
+}
+
+std::uint64_t TIRRAMUND_GAME_ABI engage_detour(std::uintptr_t acting, std::uintptr_t target_holder) {
+    return trampoline_as<EngageFunction>(Hook::engage)(acting, target_holder);
+}
+
+std::uint8_t TIRRAMUND_GAME_ABI combat_confirm_detour(std::uintptr_t service, std::uint8_t value) {
+    return trampoline_as<CombatConfirmFunction>(Hook::combat_confirm)(service, value);
+}
+
+std::uint32_t TIRRAMUND_GAME_ABI audio_detour(std::uintptr_t component, const EngineString* name) {
+    return trampoline_as<AudioFunction>(Hook::audio)(component, name);
+}
+
+void TIRRAMUND_GAME_ABI sleep_request_detour(std::uintptr_t time_cycle, std::uintptr_t target) {
+    trampoline_as<SleepRequestFunction>(Hook::sleep_request)(time_cycle, target);
+}
+
+void TIRRAMUND_GAME_ABI sleep_end_detour(std::uintptr_t time_cycle) {
+    trampoline_as<SleepEndFunction>(Hook::sleep_end)(time_cycle);
+}
+
+}  // namespace tirramund::native

@@ -1,0 +1,16 @@
+#pragma once
+// The run directory shared with the bridge, named by the game process's environment.
+
+#include <filesystem>
+#include <string_view>
+
+namespace tirramund::native {
+
+inline constexpr const char* kRunDirectoryVariable = "TIRRAMUND_COOP_RUN";
+inline constexpr std::string_view kRunDirectoryRequired = "ERROR: TIRRAMUND_COOP_RUN directory required";
+
+// The directory TIRRAMUND_COOP_RUN names; it must exist (links followed). Throws std::runtime_error
+// with kRunDirectoryRequired, or with a text beginning "status" for any other file-system failure.
+std::filesystem::path require_run_directory();
+
+}  // namespace tirramund::native

@@ -1,0 +1,50 @@
+// The UWorld::Tick detour: lets the game tick its world, then runs a queued title login and the
+// adapter tick. No exception ever reaches the game.
+
+#include <exception>
+#include <string>
+
+#include "native/adapter_tick.hpp"
+#include "native/detours.hpp"
+#include "native/native_state.hpp"
+#include "native/stop_restore.hpp"
+#include "native/title_login.hpp"
+
+namespace tirramund::native {
+namespace {
+
+constexpr const char* kNativeTickException = "ERROR: native tick exception";
+
+void end_after_exception(const char* message) noexcept {
+    try {
+        try {
+            stop_and_restore();
+        } catch (...) {
+            module_state().running.store(false);
+        }
+        publish_status(message);
+    } catch (...) {
+        module_state().running.store(false);
+    }
+}
+
+}  // namespace
+
+void TIRRAMUND_GAME_ABI world_tick_detour(std::uintptr_t world, std::int32_t tick_type, float delta_seconds) {
+    trampoline_as<WorldTickFunction>(Hook::world_tick)(world, tick_type, delta_seconds);
+    try {
+        // A failed title login skips this frame's adapter tick.
+        run_queued_title_login();
+        adapter_tick(world);
+    } catch (const std::exception& error) {
+        end_after_exception(error.what());
+    } catch (...) {
+        module_state().running.store(false);
+        try {
+            publish_status(kNativeTickException);
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace tirramund::native

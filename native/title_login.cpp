@@ -1,0 +1,97 @@
+#include "native/title_login.hpp"
+
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+
+#include "native/code_identity.hpp"
+#include "native/export_frame.hpp"
+#include "native/game_checks.hpp"
+#include "native/game_layout.hpp"
+#include "native/hooks.hpp"
+#include "native/native_start.hpp"
+#include "native/native_state.hpp"
+#include "native/run_directory.hpp"
+#include "platform/game_call.hpp"
+#include "platform/guarded_memory.hpp"
+
+namespace tirramund::native {
+namespace {
+
+using layout::GameFunctionId;
+using ResolveWeakReference = platform::GameFunction<std::uintptr_t, std::uintptr_t /*reference address*/>;
+using TitleLogin = platform::GameFunction<void, std::uintptr_t /*widget*/, std::uint64_t>;
+
+[[noreturn]] void fail(std::string_view message) { throw std::runtime_error(std::string(message)); }
+
+std::uintptr_t function_address(const GameImage& image, GameFunctionId function) {
+    return image.address(layout::game_function(function).rva);
+}
+
+}  // namespace
+
+bool title_input_active(const GameImage& image, std::uintptr_t widget) {
+    std::uintptr_t owner = 0;
+    std::uintptr_t input_handler = 0;
+    std::uint8_t hidden = 1;
+    if (!platform::guarded_read_value(widget + title_offsets::kWidgetOwner, owner) || owner == 0) return false;
+    if (!platform::guarded_read_value(widget + title_offsets::kWidgetInputHandler, input_handler) ||
+        input_handler == 0) {
+        return false;
+    }
+    if (!platform::guarded_read_value(widget + title_offsets::kWidgetHidden, hidden) || hidden != 0) return false;
+    std::uint8_t input_active = 0;
+    if (!platform::guarded_read_value(owner + title_offsets::kOwnerInputActive, input_active) || input_active != 1) {
+        return false;
+    }
+    const auto resolve =
+        reinterpret_cast<ResolveWeakReference>(function_address(image, GameFunctionId::resolve_weak_reference));
+    std::uintptr_t active_widget = 0;
+    if (!platform::guarded_call(resolve, active_widget, owner + title_offsets::kOwnerActiveWidget)) return false;
+    return active_widget == widget;
+}
+
+std::string title_login_body(LuaArguments& args) {
+    const std::uintptr_t widget = args.object_address();
+    ModuleState& state = module_state();
+    std::lock_guard control(state.control_mutex);
+    if (state.running.load()) return std::string(kTitleStateRequired);
+
+    const GameImage image = image_identity();
+    require_live_uobject(image, widget);
+    require_code_identity(image, GameFunctionId::title_login, kTitleLoginCodeIdentityRequired);
+    if (!code_identity_matches(image, GameFunctionId::resolve_weak_reference) || !title_input_active(image, widget)) {
+        fail(kActiveTitleInputRequired);
+    }
+    std::filesystem::path run_directory = require_run_directory();
+    const std::string hooks = install_hooks(image);
+    if (hooks != "OK") return hooks;
+
+    state.image = image;
+    {
+        SharedState& shared = shared_state();
+        std::lock_guard lock(shared.mutex);
+        shared.run_directory = std::move(run_directory);
+        shared.status_text = "queued title login";
+    }
+    start_file_worker_once();
+    state.queued_title_widget.store(widget);
+    return "OK title login queued";
+}
+
+void run_queued_title_login() {
+    ModuleState& state = module_state();
+    const std::uintptr_t widget = state.queued_title_widget.exchange(0);
+    if (widget == 0) return;
+    const GameImage image = state.image;
+    require_game_thread(image);
+    require_live_uobject(image, widget);
+    if (!title_input_active(image, widget)) fail(kActiveTitleInputRequired);
+    const auto login = reinterpret_cast<TitleLogin>(function_address(image, GameFunctionId::title_login));
+    if (!platform::guarded_call(login, widget, std::uint64_t{0})) fail(kTitleLoginAccessFault);
+    publish_status(std::string(kTitleLoginInvoked));
+}
+
+}  // namespace tirramund::native
+
+TIRRAMUND_LUA_EXPORT(tirramund_title_login, tirramund::native::title_login_body)
