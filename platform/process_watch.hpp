@@ -14,8 +14,6 @@ namespace tirramund::platform {
 // Longest image path asked of the system, in its path characters.
 inline constexpr std::size_t kProcessImagePathLimit = 32768;
 
-class ProcessWatch;
-
 struct ProcessWatchOpen;
 
 class ProcessWatch {
@@ -49,6 +47,7 @@ private:
     std::intptr_t handle_ = -1;  // pidfd on POSIX (-1: none), HANDLE on Windows
     bool exited_ = false;
     std::optional<std::string> exit_code_;  // read once, after the end
+    std::string start_time_;  // POSIX: the process's start time, to tell it from a reused id
 };
 
 struct ProcessWatchOpen {

@@ -1,0 +1,24 @@
+// The bridge program: start-up, then the main loop until a stop path. Any failure that escapes
+// either is reported as its word on standard error with exit code 2.
+
+#include <cstdio>
+#include <exception>
+
+#include "bridge/loop_runner.hpp"
+#include "bridge/startup.hpp"
+#include "platform/command_line.hpp"
+
+int main(int argc, char** argv) {
+    try {
+        const auto arguments = tirramund::platform::program_arguments(argc, argv);
+        tirramund::bridge::StartupState state = tirramund::bridge::start_bridge(arguments);
+        return tirramund::bridge::run_bridge_loop(state);
+    } catch (const std::exception& error) {
+        std::fputs(error.what(), stderr);
+        std::fputc('\n', stderr);
+        return 2;
+    } catch (...) {
+        std::fputs("unknown_error\n", stderr);
+        return 2;
+    }
+}
