@@ -273,6 +273,54 @@ TEST(BridgeEndToEnd, GameExitWithCodeZeroSendsNothing) {
     EXPECT_EQ(host.stop(), 0);
 }
 
+
+TEST(BridgeEndToEnd, LobbySessionSharesSeatsNamesMeteorsClockAndSleep) {
+    const std::uint16_t port = free_udp_port();
+    BridgeProcess host("host", port, {"--lobby", "1", "--name", "Hostess"});
+    host.run().write("world-base.txt", "world-A");
+    host.run().write("clan-roster.tsv", "10\t1\t1\t2\t0\n11\t1\t0\t2\t0\n");
+    host.run().write("local-clock.tsv", "5\t10\t1234\t1\t0\n");
+    host.run().write("local-meteor-sites.tsv", "0a\t1\nff\t2\n");
+    host.run().write("local-pose.tsv", "7\t10\t1\t2\t3\t0\t0\t0\t0\n");
+    ASSERT_TRUE(wait_until([&] { return host.run().exists("status.json"); }));
+    BridgeProcess client("client", port, {"--lobby", "1", "--name", "Guest"});
+    client.run().write("world-base.txt", "world-A");
+    client.run().write("clan-roster.tsv", "10\t1\t0\t2\t0\n11\t1\t1\t2\t0\n");
+
+    EXPECT_TRUE(wait_until([&] { return client.run().read("assigned-member.txt") == "11"; }))
+        << client.run().read("network-lobby.json");
+    EXPECT_TRUE(wait_until([&] { return host.run().read("remote-nameplates.tsv") == "11\tGuest\n"; }))
+        << host.run().read("remote-nameplates.tsv");
+    EXPECT_TRUE(wait_until([&] { return client.run().read("remote-nameplates.tsv") == "10\tHostess\n"; }))
+        << client.run().read("remote-nameplates.tsv");
+    EXPECT_TRUE(wait_until([&] { return host.run().read("remote-owners.tsv") == "owners-v1\n11\n"; }));
+    EXPECT_TRUE(wait_until([&] { return client.run().read("remote-owners.tsv") == "owners-v1\n10\n"; }));
+    EXPECT_TRUE(wait_until([&] { return client.run().read("remote-meteor-sites.tsv") == "0a\t1\nff\t2\n"; }));
+    EXPECT_TRUE(wait_until([&] { return client.run().read("remote-poses.tsv") == "1\t7\t10\t1\t2\t3\t0\t0\t0\t0\n"; }));
+
+    // The host's game clock reaches the client; its own line keeps it fresh.
+    for (std::uint64_t sequence = 6; sequence < 400; ++sequence) {
+        host.run().write("local-clock.tsv", std::to_string(sequence) + "\t10\t1234\t1\t0\n");
+        client.run().write("local-clock.tsv", std::to_string(sequence) + "\t11\t1234\t1\t0\n");
+        if (client.run().read("clock-control.tsv").starts_with("2\t1\t0\t1\t1234\t0\t") &&
+            host.run().read("clock-control.tsv") == "1\t1\t1\t0\t0\t0\t0\n") {
+            break;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(client.run().read("clock-control.tsv").starts_with("2\t1\t0\t1\t1234\t0\t"))
+        << client.run().read("clock-control.tsv");
+    EXPECT_EQ(host.run().read("clock-control.tsv"), "1\t1\t1\t0\t0\t0\t0\n");
+    EXPECT_TRUE(host.log_contains(" sleep_consent_all\n"));
+
+    EXPECT_EQ(client.stop(), 0);
+    EXPECT_EQ(client.run().read("assigned-member.txt"), "");
+    EXPECT_EQ(client.run().read("remote-meteor-sites.tsv"), "");
+    EXPECT_EQ(client.run().read("remote-nameplates.tsv"), "");
+    EXPECT_EQ(host.stop(), 0);
+    EXPECT_EQ(host.run().read("remote-nameplates.tsv"), "");
+}
+
 }  // namespace
 }  // namespace tirramund::bridge
 
