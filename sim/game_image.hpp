@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,8 @@ inline constexpr std::uint32_t kClassTablesRva = 0x3910000;      // virtual tabl
 inline constexpr std::uint32_t kClassTableStride = 0x100;
 inline constexpr std::size_t kMaxClasses = 256;
 inline constexpr std::uint8_t kThunkPadding = 0xCC;
+// Bytes reserved at each function's offset: the 6-byte jump, then padding past the widest identity.
+inline constexpr std::uint32_t kFunctionThunkLength = 32;
 
 // Ways to damage the image on purpose, as another tool or another build would.
 enum class ImageDamage {
@@ -90,6 +93,7 @@ private:
     void write_functions();
 
     std::uintptr_t base_ = 0;
+    std::mutex classes_mutex_;
     std::vector<std::string> classes_;
 };
 

@@ -11,12 +11,16 @@ struct lua_State;
 
 namespace tirramund::sim {
 
+class StderrCapture;
+
 struct Scenario {
     GameImage image;
     ObjectArena objects{image};
     World world{image, objects};
     GameThread game_thread{image, world};
     std::string module_path;  // the native module scripts load
+    std::string host_path;    // the scripting host file loaded into this process (empty: none)
+    const StderrCapture* stderr_capture = nullptr;
 };
 
 // Adds functions to the `sim` table on the top of the stack; Lua functions reach the scenario with

@@ -1,0 +1,33 @@
+// Pinned identity of the real profile: build 5495393 of the game and the UE4SS 3.0.1 DLL the mod
+// ships with. Values still to be taken from those files are marked real_build_pending; until they
+// are filled in, every check that needs one refuses (the binding stays not ready, code identity fails).
+//
+// To fill in: the SHA-256 of UE4SS.dll; the first 11/12/24/8 bytes of its set_string, is_integer,
+// get_integer and set_integer; for every game function with an identity width, that many first
+// bytes at its RVA in the game executable.
+
+#include "native/pinned_identity.hpp"
+
+namespace tirramund::native {
+namespace {
+
+PinnedIdentity make_real_identity() {
+    PinnedIdentity identity{};
+    identity.profile_name = "real";
+    identity.lua_host_digest_source = PinnedSource::real_build_pending;
+    identity.lua_host_digest = {};
+    // Prefixes and game code keep their default: real_build_pending, width 0.
+    for (const auto& info : layout::kGameFunctions) {
+        identity.game_code[static_cast<std::size_t>(info.id)].width = info.identity_width;
+    }
+    return identity;
+}
+
+}  // namespace
+
+const PinnedIdentity& pinned_identity() {
+    static const PinnedIdentity identity = make_real_identity();
+    return identity;
+}
+
+}  // namespace tirramund::native

@@ -1,0 +1,44 @@
+// Pinned identity of the stand-in profile. Every value is the stand-in's: taken at build time from the
+// stand-in scripting host file and a laid-out stand-in image (generated header, see CMakeLists.txt).
+
+#include <algorithm>
+
+#include "native/pinned_identity.hpp"
+#include "sim_pinned_values.hpp"
+
+namespace tirramund::native {
+namespace {
+
+template <std::size_t N>
+PinnedBytes stand_in(const std::array<std::uint8_t, N>& bytes, std::size_t width = N) {
+    PinnedBytes pinned;
+    pinned.source = PinnedSource::stand_in;
+    pinned.width = static_cast<std::uint8_t>(width);
+    std::copy_n(bytes.begin(), width, pinned.bytes.begin());
+    return pinned;
+}
+
+PinnedIdentity make_stand_in_identity() {
+    PinnedIdentity identity{};
+    identity.profile_name = "sim";
+    identity.lua_host_digest_source = PinnedSource::stand_in;
+    identity.lua_host_digest = kStandInLuaHostDigest;
+    identity.set_string_prefix = stand_in(kStandInSetStringPrefix);
+    identity.is_integer_prefix = stand_in(kStandInIsIntegerPrefix);
+    identity.get_integer_prefix = stand_in(kStandInGetIntegerPrefix);
+    identity.set_integer_prefix = stand_in(kStandInSetIntegerPrefix);
+    for (const auto& info : layout::kGameFunctions) {
+        identity.game_code[static_cast<std::size_t>(info.id)] =
+            stand_in(kStandInGameCode[static_cast<std::size_t>(info.id)], info.identity_width);
+    }
+    return identity;
+}
+
+}  // namespace
+
+const PinnedIdentity& pinned_identity() {
+    static const PinnedIdentity identity = make_stand_in_identity();
+    return identity;
+}
+
+}  // namespace tirramund::native

@@ -1,0 +1,45 @@
+#include "sim/game_thread.hpp"
+
+#include <chrono>
+#include <exception>
+#include <thread>
+
+#include "platform/thread_id.hpp"
+
+namespace tirramund::sim {
+
+void GameThread::run(const std::function<void()>& work) {
+    std::exception_ptr failure;
+    std::thread thread([&] {
+        record_game_thread(image_, platform::current_thread_id());
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    thread.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void GameThread::tick_frame(float delta_seconds) {
+    const auto tick = image_.function<void, std::uintptr_t, std::int32_t, float>(GameFunctionId::world_tick);
+    tick(current_world(image_), kLevelTickAll, delta_seconds);
+    for (const std::uintptr_t extra : extra_worlds_) tick(extra, kLevelTickAll, delta_seconds);
+}
+
+void GameThread::tick_frames(std::uint64_t count, double frames_per_second) {
+    const float delta = frames_per_second > 0 ? static_cast<float>(1.0 / frames_per_second) : 1.0f / 60.0f;
+    auto due = std::chrono::steady_clock::now();
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(frames_per_second > 0 ? 1.0 / frames_per_second : 0.0));
+    for (std::uint64_t frame = 0; frame < count; ++frame) {
+        if (frames_per_second > 0) {
+            std::this_thread::sleep_until(due);
+            due += period;
+        }
+        tick_frame(delta);
+    }
+}
+
+}  // namespace tirramund::sim

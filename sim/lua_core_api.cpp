@@ -1,0 +1,211 @@
+// The `sim` functions every scenario has: frames on the game thread, other threads, damage to the
+// image, objects, and the captured standard error.
+
+#include <lua.hpp>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "native/game_layout.hpp"
+#include "platform/thread_id.hpp"
+#include "sim/scenario.hpp"
+#include "sim/stderr_capture.hpp"
+
+namespace tirramund::sim {
+namespace {
+
+namespace layout = native::layout;
+
+// Largest number of threads sim.call_concurrently starts.
+constexpr lua_Integer kMaxConcurrentCalls = 64;
+
+lua_Integer as_lua(std::uintptr_t address) { return static_cast<lua_Integer>(address); }
+std::uintptr_t as_address(lua_State* state, int index) {
+    return static_cast<std::uintptr_t>(luaL_checkinteger(state, index));
+}
+
+bool on_recorded_game_thread(const GameImage& image) {
+    return get<std::uint8_t>(image.address(layout::kGameThreadIdInitialisedRva)) != 0 &&
+           get<std::uint32_t>(image.address(layout::kGameThreadIdRva)) == platform::current_thread_id();
+}
+
+// sim.tick([count [, frames_per_second]]): frames through UWorld::Tick; game thread only.
+int tick(lua_State* state) {
+    Scenario& scenario = scenario_of(state);
+    const lua_Integer count = luaL_optinteger(state, 1, 1);
+    const lua_Number rate = luaL_optnumber(state, 2, 0);
+    luaL_argcheck(state, count >= 0, 1, "frame count must not be negative");
+    if (!on_recorded_game_thread(scenario.image)) return luaL_error(state, "sim.tick needs the game thread");
+    scenario.game_thread.tick_frames(static_cast<std::uint64_t>(count), rate);
+    return 0;
+}
+
+// sim.on_script_thread(fn, ...): calls fn(...) on a new thread (not the game thread) while the caller
+// waits, and returns its results; an error inside is raised again here.
+int on_script_thread(lua_State* state) {
+    luaL_checktype(state, 1, LUA_TFUNCTION);
+    // fn is at 1 with its arguments above it and nothing below, so afterwards only its results remain.
+    const int argument_count = lua_gettop(state) - 1;
+    int status = LUA_OK;
+    std::thread thread([&] { status = lua_pcall(state, argument_count, LUA_MULTRET, 0); });
+    thread.join();
+    if (status != LUA_OK) return lua_error(state);
+    return lua_gettop(state);
+}
+
+// sim.call_concurrently(export_name, threads, ...integers): each thread opens its own Lua state,
+// loads the export from the module and calls it with the integers at the same moment. Returns a
+// table with each thread's result (nil when the export gave none, false when loading failed).
+int call_concurrently(lua_State* state) {
+    Scenario& scenario = scenario_of(state);
+    const std::string export_name = luaL_checkstring(state, 1);
+    const lua_Integer thread_count = luaL_checkinteger(state, 2);
+    luaL_argcheck(state, thread_count >= 1 && thread_count <= kMaxConcurrentCalls, 2, "1 to 64 threads");
+    std::vector<lua_Integer> arguments;
+    for (int i = 3; i <= lua_gettop(state); ++i) arguments.push_back(luaL_checkinteger(state, i));
+
+    struct Outcome {
+        bool loaded = false;
+        bool has_result = false;
+        std::string result;
+    };
+    std::vector<Outcome> outcomes(static_cast<std::size_t>(thread_count));
+    std::vector<lua_State*> states;
+    for (lua_Integer i = 0; i < thread_count; ++i) {
+        lua_State* own = luaL_newstate();
+        if (own == nullptr) return luaL_error(state, "Lua state creation failed");
+        luaL_openlibs(own);
+        states.push_back(own);
+    }
+    std::vector<std::thread> threads;
+    std::atomic<int> ready{0};
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        threads.emplace_back([&, i] {
+            lua_State* own = states[i];
+            lua_getglobal(own, "package");
+            lua_getfield(own, -1, "loadlib");
+            lua_pushstring(own, scenario.module_path.c_str());
+            lua_pushstring(own, export_name.c_str());
+            const bool loaded = lua_pcall(own, 2, 1, 0) == LUA_OK && lua_isfunction(own, -1);
+            ready.fetch_add(1);
+            while (ready.load() < static_cast<int>(states.size())) std::this_thread::yield();
+            if (!loaded) return;
+            outcomes[i].loaded = true;
+            for (const lua_Integer argument : arguments) lua_pushinteger(own, argument);
+            if (lua_pcall(own, static_cast<int>(arguments.size()), 1, 0) != LUA_OK) return;
+            if (lua_isstring(own, -1)) {
+                outcomes[i].has_result = true;
+                outcomes[i].result = lua_tostring(own, -1);
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (lua_State* own : states) lua_close(own);
+
+    lua_createtable(state, static_cast<int>(outcomes.size()), 0);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (!outcomes[i].loaded) {
+            lua_pushboolean(state, 0);
+        } else if (outcomes[i].has_result) {
+            lua_pushlstring(state, outcomes[i].result.data(), outcomes[i].result.size());
+        } else {
+            lua_pushnil(state);
+        }
+        lua_rawseti(state, -2, static_cast<lua_Integer>(i + 1));
+    }
+    return 1;
+}
+
+// sim.damage(name): see ImageDamage.
+int damage(lua_State* state) {
+    const char* name = luaL_checkstring(state, 1);
+    ImageDamage kind{};
+    if (!parse_image_damage(name, kind)) return luaL_error(state, "unknown image damage '%s'", name);
+    scenario_of(state).image.damage(kind);
+    return 0;
+}
+
+// sim.patch_code(rva, offset, byte): overwrites one byte of the game function at that offset.
+int patch_code(lua_State* state) {
+    const lua_Integer rva = luaL_checkinteger(state, 1);
+    const lua_Integer offset = luaL_checkinteger(state, 2);
+    const lua_Integer value = luaL_checkinteger(state, 3);
+    luaL_argcheck(state, offset >= 0 && offset < kFunctionThunkLength, 2, "offset inside the function's code");
+    luaL_argcheck(state, value >= 0 && value <= 255, 3, "a byte");
+    for (const auto& info : layout::kGameFunctions) {
+        if (info.rva == rva) {
+            scenario_of(state).image.patch_code(info.id, static_cast<std::size_t>(offset),
+                                                static_cast<std::uint8_t>(value));
+            return 0;
+        }
+    }
+    return luaL_error(state, "no game function at offset 0x%I", rva);
+}
+
+int captured_stderr(lua_State* state) {
+    const StderrCapture* capture = scenario_of(state).stderr_capture;
+    const std::string text = capture != nullptr ? capture->text() : std::string();
+    lua_pushlstring(state, text.data(), text.size());
+    return 1;
+}
+
+int image_base(lua_State* state) {
+    lua_pushinteger(state, as_lua(scenario_of(state).image.base()));
+    return 1;
+}
+
+int world(lua_State* state) {
+    lua_pushinteger(state, as_lua(scenario_of(state).world.address()));
+    return 1;
+}
+
+int frames_ticked(lua_State* state) {
+    lua_pushinteger(state, static_cast<lua_Integer>(scenario_of(state).world.frames_ticked()));
+    return 1;
+}
+
+int thread_id(lua_State* state) {
+    lua_pushinteger(state, static_cast<lua_Integer>(platform::current_thread_id()));
+    return 1;
+}
+
+// sim.new_object(class_name, size): address of a zeroed live object of that class.
+int new_object(lua_State* state) {
+    const char* class_name = luaL_checkstring(state, 1);
+    const lua_Integer size = luaL_checkinteger(state, 2);
+    luaL_argcheck(state, size >= 8 && size <= static_cast<lua_Integer>(ObjectArena::kMaxBlockSize), 2,
+                  "object size");
+    lua_pushinteger(state, as_lua(scenario_of(state).objects.create(class_name, static_cast<std::size_t>(size))));
+    return 1;
+}
+
+int retire_object(lua_State* state) {
+    scenario_of(state).objects.retire(as_address(state, 1));
+    return 0;
+}
+
+void install(lua_State* state) {
+    static const luaL_Reg functions[] = {
+        {"tick", &tick},
+        {"on_script_thread", &on_script_thread},
+        {"call_concurrently", &call_concurrently},
+        {"damage", &damage},
+        {"patch_code", &patch_code},
+        {"captured_stderr", &captured_stderr},
+        {"image_base", &image_base},
+        {"world", &world},
+        {"frames_ticked", &frames_ticked},
+        {"thread_id", &thread_id},
+        {"new_object", &new_object},
+        {"retire_object", &retire_object},
+        {nullptr, nullptr},
+    };
+    luaL_setfuncs(state, functions, 0);
+}
+
+const LuaApiRegistration registration("core", &install);
+
+}  // namespace
+}  // namespace tirramund::sim

@@ -1,0 +1,61 @@
+#include "sim/stderr_capture.hpp"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace tirramund::sim {
+namespace {
+
+void write_all(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = write(fd, text.data() + done, text.size() - done);
+        if (written <= 0) return;
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+}  // namespace
+
+StderrCapture::StderrCapture() {
+    // An in-memory file: writes never block, and the text is read back from offset 0 at any time.
+    capture_fd_ = memfd_create("tirramund-sim-stderr", MFD_CLOEXEC);
+    if (capture_fd_ < 0) return;
+    std::fflush(stderr);
+    saved_fd_ = dup(STDERR_FILENO);
+    if (saved_fd_ < 0 || dup2(capture_fd_, STDERR_FILENO) < 0) {
+        if (saved_fd_ >= 0) close(saved_fd_);
+        close(capture_fd_);
+        capture_fd_ = saved_fd_ = -1;
+    }
+}
+
+StderrCapture::~StderrCapture() {
+    if (capture_fd_ < 0) return;
+    std::fflush(stderr);
+    const std::string captured = text();
+    dup2(saved_fd_, STDERR_FILENO);
+    close(saved_fd_);
+    close(capture_fd_);
+    write_all(STDERR_FILENO, captured);
+}
+
+std::string StderrCapture::text() const {
+    if (capture_fd_ < 0) return {};
+    std::fflush(stderr);
+    std::string text;
+    std::vector<char> chunk(65536);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = pread(capture_fd_, chunk.data(), chunk.size(), offset);
+        if (got <= 0) break;
+        text.append(chunk.data(), static_cast<std::size_t>(got));
+        offset += got;
+    }
+    return text;
+}
+
+}  // namespace tirramund::sim
