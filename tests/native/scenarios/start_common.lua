@@ -1,0 +1,69 @@
+-- Shared by the start, stop, hook, title login and checkpoint scenarios: loading the module's
+-- exports, a run directory in the environment, and the live objects a start is given.
+
+local common = {}
+
+common.TICK_RVA = 0x16D4470
+-- Game functions the detour table hooks, in table order.
+common.HOOKED_RVAS = {
+  0x16D4470, 0x147C910, 0x157F570, 0x168FEB0, 0x4429E0, 0x1DFBB20, 0x448F10,
+  0x441DD0, 0x449100, 0x441370, 0x1E076D0, 0x6B7E50, 0x6B7EB0,
+}
+
+function common.export(name)
+  local fn, err = package.loadlib(sim.module_path, name)
+  assert(fn, "loading " .. name .. ": " .. tostring(err))
+  return fn
+end
+
+function common.exports(names)
+  local t = {}
+  for _, name in ipairs(names) do t[name] = common.export("tirramund_" .. name) end
+  return t
+end
+
+-- A fresh run directory named by TIRRAMUND_COOP_RUN.
+function common.run_directory()
+  local dir = sim.make_run_directory()
+  sim.set_environment("TIRRAMUND_COOP_RUN", dir)
+  return dir
+end
+
+function common.read(path)
+  local f = io.open(path, "rb")
+  if not f then return nil end
+  local text = f:read("a")
+  f:close()
+  return text
+end
+
+-- Waits (up to about 2 s) until the file holds the expected text; the worker writes it within a cycle.
+function common.await_file(path, expected)
+  local text
+  for _ = 1, 200 do
+    text = common.read(path)
+    if text == expected then return end
+    sim.sleep_ms(10)
+  end
+  sim.expect(text, expected, path)
+end
+
+function common.slots()
+  local t = {}
+  for i, rva in ipairs(common.HOOKED_RVAS) do t[i] = sim.slot_target(rva) end
+  return t
+end
+
+function common.same_slots(a, b)
+  for i = 1, #common.HOOKED_RVAS do
+    if a[i] ~= b[i] then return false end
+  end
+  return true
+end
+
+-- Live clan and game player objects.
+function common.clan_and_player()
+  return sim.new_object("GCClan", 4096), sim.new_object("UGCGamePlayer", 4096)
+end
+
+return common
