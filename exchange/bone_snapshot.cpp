@@ -50,6 +50,7 @@ Bytes encode_bone_snapshot(const BoneSnapshot& s) {
     if (!std::all_of(s.bones.begin(), s.bones.end(), bone_is_valid)) return {};
 
     ByteWriter out;
+    out.reserve(kBoneSnapshotHeaderBytes + kBoneBytes * s.bones.size());
     for (std::uint8_t byte : kMagic) out.u8(byte);
     out.u64(s.sequence);
     out.u32(s.member);

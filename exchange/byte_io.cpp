@@ -5,27 +5,6 @@
 
 namespace tirramund::exchange {
 
-template <typename Unsigned>
-std::optional<Unsigned> ByteReader::little_endian() {
-    if (remaining() < sizeof(Unsigned)) return std::nullopt;
-    Unsigned value = 0;
-    for (std::size_t i = 0; i < sizeof(Unsigned); ++i) {
-        value = static_cast<Unsigned>(value | (static_cast<Unsigned>(data_[position_ + i]) << (8 * i)));
-    }
-    position_ += sizeof(Unsigned);
-    return value;
-}
-
-std::optional<std::uint8_t> ByteReader::u8() { return little_endian<std::uint8_t>(); }
-std::optional<std::uint16_t> ByteReader::u16() { return little_endian<std::uint16_t>(); }
-std::optional<std::uint32_t> ByteReader::u32() { return little_endian<std::uint32_t>(); }
-std::optional<std::uint64_t> ByteReader::u64() { return little_endian<std::uint64_t>(); }
-
-std::optional<std::int16_t> ByteReader::i16() {
-    auto value = u16();
-    if (!value) return std::nullopt;
-    return static_cast<std::int16_t>(*value);
-}
 
 std::optional<std::int32_t> ByteReader::i32() {
     auto value = u32();
@@ -68,10 +47,6 @@ std::optional<std::string> ByteReader::text16() {
         return std::nullopt;
     }
     return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-}
-
-void ByteWriter::u16(std::uint16_t value) {
-    for (int i = 0; i < 2; ++i) bytes_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 void ByteWriter::u32(std::uint32_t value) {

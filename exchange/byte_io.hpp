@@ -18,11 +18,15 @@ class ByteReader {
 public:
     explicit ByteReader(std::span<const std::uint8_t> data) : data_(data) {}
 
-    std::optional<std::uint8_t> u8();
-    std::optional<std::uint16_t> u16();
-    std::optional<std::uint32_t> u32();
-    std::optional<std::uint64_t> u64();
-    std::optional<std::int16_t> i16();
+    std::optional<std::uint8_t> u8() { return little_endian<std::uint8_t>(); }
+    std::optional<std::uint16_t> u16() { return little_endian<std::uint16_t>(); }
+    std::optional<std::uint32_t> u32() { return little_endian<std::uint32_t>(); }
+    std::optional<std::uint64_t> u64() { return little_endian<std::uint64_t>(); }
+    std::optional<std::int16_t> i16() {
+        auto value = u16();
+        if (!value) return std::nullopt;
+        return static_cast<std::int16_t>(*value);
+    }
     std::optional<std::int32_t> i32();
     std::optional<std::int64_t> i64();
     std::optional<float> f32();
@@ -37,8 +41,16 @@ public:
     bool at_end() const { return position_ == data_.size(); }
 
 private:
+    // Kept in the header so the per-field reads of large records inline.
     template <typename Unsigned>
-    std::optional<Unsigned> little_endian();
+    std::optional<Unsigned> little_endian() {
+        if (remaining() < sizeof(Unsigned)) return std::nullopt;
+        Unsigned value = 0;
+        for (std::size_t i = 0; i < sizeof(Unsigned); ++i)
+            value = static_cast<Unsigned>(value | (static_cast<Unsigned>(data_[position_ + i]) << (8 * i)));
+        position_ += sizeof(Unsigned);
+        return value;
+    }
 
     std::span<const std::uint8_t> data_;
     std::size_t position_ = 0;
@@ -46,8 +58,12 @@ private:
 
 class ByteWriter {
 public:
+    void reserve(std::size_t count) { bytes_.reserve(count); }
     void u8(std::uint8_t value) { bytes_.push_back(value); }
-    void u16(std::uint16_t value);
+    void u16(std::uint16_t value) {
+        bytes_.push_back(static_cast<std::uint8_t>(value));
+        bytes_.push_back(static_cast<std::uint8_t>(value >> 8));
+    }
     void u32(std::uint32_t value);
     void u64(std::uint64_t value);
     void i16(std::int16_t value) { u16(static_cast<std::uint16_t>(value)); }

@@ -1,26 +1,40 @@
 #include "exchange/record_stream.hpp"
 
 namespace tirramund::exchange {
+namespace {
 
-std::vector<StreamRecord> read_record_stream(std::span<const std::uint8_t> stream, std::size_t max_records) {
-    std::vector<StreamRecord> records;
+// Hands each record that decodes to take(event, bytes), in order, until a stop rule or
+// max_records.
+template <typename Take>
+void walk_records(std::span<const std::uint8_t> stream, std::size_t max_records, Take take) {
     ByteReader in(stream);
-    while (records.size() < max_records && !in.at_end()) {
+    for (std::size_t count = 0; count < max_records && !in.at_end(); ++count) {
         auto length = in.u32();
         if (!length || *length > kRecordStreamMaxRecordBytes) break;
         auto record = in.take(*length);
         if (!record) break;
         auto event = decode_presentation_event(*record);
         if (!event) break;
-        records.push_back(StreamRecord{std::move(*event), Bytes(record->begin(), record->end())});
+        take(std::move(*event), *record);
     }
+}
+
+}  // namespace
+
+std::vector<StreamRecord> read_record_stream(std::span<const std::uint8_t> stream, std::size_t max_records) {
+    std::vector<StreamRecord> records;
+    walk_records(stream, max_records, [&records](PresentationEvent&& event, std::span<const std::uint8_t> bytes) {
+        records.push_back(StreamRecord{std::move(event), Bytes(bytes.begin(), bytes.end())});
+    });
     return records;
 }
 
 std::vector<PresentationEvent> read_presentation_events(std::span<const std::uint8_t> stream,
                                                         std::size_t max_records) {
     std::vector<PresentationEvent> events;
-    for (StreamRecord& record : read_record_stream(stream, max_records)) events.push_back(std::move(record.event));
+    walk_records(stream, max_records, [&events](PresentationEvent&& event, std::span<const std::uint8_t>) {
+        events.push_back(std::move(event));
+    });
     return events;
 }
 
