@@ -3,10 +3,8 @@
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 
-#include "exchange/file_names.hpp"
 #include "native/adapter_tick.hpp"
 #include "native/code_identity.hpp"
 #include "native/export_frame.hpp"
@@ -19,15 +17,6 @@
 
 namespace tirramund::native {
 namespace {
-
-// combat-lab.request existing in the run directory turns the combat laboratory on for the session.
-bool combat_laboratory_requested(const std::filesystem::path& run_directory) {
-    std::error_code error;
-    const bool exists =
-        std::filesystem::exists(run_directory / std::filesystem::path(exchange::file_names::kCombatLabRequest), error);
-    if (error) throw std::runtime_error("exists: " + error.message());
-    return exists;
-}
 
 std::string start(LuaArguments& args, bool spectator) {
     // 1. Arguments, strictly in order.

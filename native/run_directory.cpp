@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
+
+#include "exchange/file_names.hpp"
 
 #include "platform/environment.hpp"
 
@@ -17,6 +20,14 @@ std::filesystem::path require_run_directory() {
         case platform::DirectoryCheck::error: break;
     }
     throw std::runtime_error("status: " + check.detail);
+}
+
+bool combat_laboratory_requested(const std::filesystem::path& run_directory) {
+    std::error_code error;
+    const bool exists =
+        std::filesystem::exists(run_directory / std::filesystem::path(exchange::file_names::kCombatLabRequest), error);
+    if (error) throw std::runtime_error("exists: " + error.message());
+    return exists;
 }
 
 }  // namespace tirramund::native

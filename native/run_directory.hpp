@@ -13,4 +13,9 @@ inline constexpr std::string_view kRunDirectoryRequired = "ERROR: TIRRAMUND_COOP
 // with kRunDirectoryRequired, or with a text beginning "status" for any other file-system failure.
 std::filesystem::path require_run_directory();
 
+// Whether combat-lab.request exists in the run directory (the combat laboratory is on for a session
+// started then). Throws std::runtime_error with a text beginning "exists" for a file-system failure
+// other than not-found.
+bool combat_laboratory_requested(const std::filesystem::path& run_directory);
+
 }  // namespace tirramund::native
