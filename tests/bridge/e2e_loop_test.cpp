@@ -87,6 +87,19 @@ TEST(BridgeEndToEnd, LoneHostWritesStatusEverySecondAndStopsOnRequest) {
     EXPECT_EQ(host.run().read("remote-owners.tsv"), "owners-v1\n");
 }
 
+TEST(BridgeEndToEnd, ClientWithoutHostReportsConnectingUntilAskedToStop) {
+    BridgeProcess client("client", free_udp_port());
+    ASSERT_TRUE(wait_until([&] { return client.run().exists("status.json"); }));
+    EXPECT_TRUE(client.status_contains(
+        "{\"role\":\"client\",\"phase\":\"connecting\",\"connected\":false,\"session\":\"0\",\"player\":0,"
+        "\"participants\":0,\"transport\":\"ENet-1.3.18\",\"sent\":0,"))
+        << client.run().read("status.json");
+    EXPECT_EQ(client.stop(), 0);
+    EXPECT_EQ(client.run().read("status.json"),
+              "{\"role\":\"client\",\"phase\":\"stopped\",\"connected\":false,\"participants\":0,"
+              "\"reason\":\"requested\"}\n");
+}
+
 TEST(BridgeEndToEnd, PosesAndAvatarsTravelFileToFileBothWays) {
     const std::uint16_t port = free_udp_port();
     BridgeProcess host("host", port);

@@ -116,6 +116,21 @@ std::string pose_text(std::uint64_t sequence, double x, double yaw, std::uint64_
     return exchange::format_pose_line(pose, exchange::kNativePoseDigits) + "\n";
 }
 
+TEST_F(MainLoopTest, StopRequestEndsTheVeryNextPassWithTheStoppedRecord) {
+    LoopBridge& host = add(true, 0, "host-identity-0004");
+    rounds_for(20 * kMs);
+    ASSERT_TRUE(host.running);
+    host.run.write("stop.request", "");
+    round();
+    EXPECT_FALSE(host.running);
+    EXPECT_EQ(host.loop->stop_reason(), "requested");
+    EXPECT_EQ(host.run.read("status.json"),
+              "{\"role\":\"host\",\"phase\":\"stopped\",\"connected\":false,\"participants\":0,"
+              "\"reason\":\"requested\"}\n");
+    EXPECT_TRUE(host.run.read("bridge.log").ends_with(" bridge_stopped reason=requested\n"));
+    EXPECT_EQ(host.loop->counters().snapshots_published, 0u);
+}
+
 TEST_F(MainLoopTest, SmallChangesGoOutAtMostEvery500MsAndAreCountedAsSuppressed) {
     LoopBridge& host = add(true, 0, "host-identity-0001");
     LoopBridge& client = add(false, host.transport->local_port(), "client-identity-0001");
