@@ -39,6 +39,8 @@ std::optional<PresentationFaultReport> presentation_fault_report(std::string_vie
 struct SeatLost {
     std::uint32_t member = 0;
     std::uint32_t missing = 0;  // 1 when the member is no longer in the roster
+
+    bool operator==(const SeatLost&) const = default;
 };
 
 // A status text read as a word, a member id and a missing flag, when the word is

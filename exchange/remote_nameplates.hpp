@@ -20,6 +20,8 @@ inline constexpr char16_t kEllipsis = u'\u2026';
 struct Nameplate {
     std::uint32_t member = 0;
     std::string name;  // UTF-8 as the seat lobby holds it
+
+    bool operator==(const Nameplate&) const = default;
 };
 
 // Member id to display name (UTF-16, at most 32 units).
