@@ -1,10 +1,7 @@
-#include <string>
-#include <vector>
-
 #include "launcher/stub.hpp"
+#include "launcher/stub_arguments.hpp"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments;
-    for (int index = 1; index < argc; ++index) arguments.emplace_back(argv[index]);
-    return tirramund::launcher::run_stub(arguments);
+    using namespace tirramund;
+    return launcher::run_stub(launcher::stub_arguments(platform::program_arguments(argc, argv)));
 }

@@ -107,13 +107,16 @@ private:
 
 void check_success(Checks& checks, const fs::path& root, const fs::path& binaries) {
     const Package package(root, L"full package", binaries);
-    const int code = package.run(
-        L"--play --after-update 12345678901 --PLAY --play --after-update 7a --after-update 0 --after-update", root);
+    // A lone surrogate is no text at all, yet still the value that --after-update consumes.
+    const std::wstring lone_surrogate(1, static_cast<wchar_t>(0xD800));
+    const int code = package.run(L"--play --after-update 12345678901 --PLAY --play --after-update 7a --after-update " +
+                                     lone_surrogate + L" --play --after-update 0 --after-update",
+                                 root);
     TIRRAMUND_CHECK(checks, code == 0);
     const Record record = read_record(package.default_interpreter());
     TIRRAMUND_CHECK(checks, record.ran);
     TIRRAMUND_CHECK(checks, same_text_ignoring_case(record.working_directory, package.base().native()));
-    const std::wstring parameters = L"\"" + package.script().native() + L"\" --play --play --after-update 0";
+    const std::wstring parameters = L"\"" + package.script().native() + L"\" --play --play --play --after-update 0";
     TIRRAMUND_CHECK(checks, ends_with(record.command_line, L" " + parameters));
 }
 
