@@ -171,12 +171,14 @@ TEST(SlotSwapDetour, CallsDuringEnableAndDisableAlwaysReachAFunction) {
             if (result != 11 && result != 9) wrong.fetch_add(1);
         }
     });
+    int failed_swaps = 0;
     for (int i = 0; i < 2000; ++i) {
-        ASSERT_EQ(platform::detour_enable(target), DetourStatus::ok);
-        ASSERT_EQ(platform::detour_disable(target), DetourStatus::ok);
+        if (platform::detour_enable(target) != DetourStatus::ok) ++failed_swaps;
+        if (platform::detour_disable(target) != DetourStatus::ok) ++failed_swaps;
     }
     done.store(true);
     caller.join();
+    EXPECT_EQ(failed_swaps, 0);
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(platform::detour_remove(target), DetourStatus::ok);
 }

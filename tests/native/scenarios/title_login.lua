@@ -4,6 +4,7 @@ local common = dofile(arg[0]:match("^(.*)/") .. "/start_common.lua")
 local x = common.exports({"native_start", "native_stop", "native_status", "title_login"})
 
 local TITLE_LOGIN_RVA = 0x7C84A0
+local RESOLVER_RVA = 0xADCE10
 local INACTIVE = "ERROR: active title input widget required"
 
 local dir = common.run_directory()
@@ -35,6 +36,9 @@ sim.expect(x.title_login(65535), "ERROR: valid object address required", "addres
 local gone = sim.title_widget()
 sim.retire_object(gone)
 sim.expect(x.title_login(gone), "ERROR: live clan UObject required", "retired widget")
+sim.patch_code(RESOLVER_RVA, 8, 0x90)
+sim.expect(x.title_login(widget), INACTIVE, "resolver identity")
+sim.patch_code(RESOLVER_RVA, 8, 0xCC)
 sim.patch_code(TITLE_LOGIN_RVA, 8, 0x90)
 sim.expect(x.title_login(widget), "ERROR: title login code identity required", "login identity")
 sim.patch_code(TITLE_LOGIN_RVA, 8, 0xCC)
