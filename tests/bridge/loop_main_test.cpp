@@ -12,9 +12,11 @@
 #include "bridge/bridge_log.hpp"
 #include "bridge/loop_seams.hpp"
 #include "bridge/main_loop.hpp"
+#include "bridge/presentation_relay.hpp"
 #include "bridge/session_transport.hpp"
 #include "exchange/bone_snapshot.hpp"
 #include "exchange/pose_line.hpp"
+#include "exchange/record_stream.hpp"
 #include "loop_test_support.hpp"
 
 namespace tirramund::bridge {
@@ -46,11 +48,12 @@ struct LoopBridge {
     std::unique_ptr<SessionTransport> transport;
     DisabledLobby lobby;
     DisabledPresentation presentation;
+    std::unique_ptr<PresentationRelay> relay;  // the real relay, when asked for
     BridgeLog log;
     std::unique_ptr<MainLoop> loop;
     bool running = true;
 
-    LoopBridge(bool host, RoundClock& clock, std::uint16_t port, std::string identity)
+    LoopBridge(bool host, RoundClock& clock, std::uint16_t port, std::string identity, bool with_relay = false)
         : run(host ? "inhost" : "inclient"),
           transport(std::make_unique<SessionTransport>(config_for(std::move(identity)),
                                                        [&clock] { return clock.now_ns(); })),
@@ -63,6 +66,14 @@ struct LoopBridge {
         setup.transport = transport.get();
         setup.lobby = &lobby;
         setup.presentation = &presentation;
+        if (with_relay) {
+            PresentationRelayOptions options;
+            options.run_dir = run.path();
+            options.host = host;
+            options.host_sequence_base = 1;
+            relay = std::make_unique<PresentationRelay>(std::move(options), &log);
+            setup.presentation = relay.get();
+        }
         setup.log = &log;
         setup.clock = &clock;
         loop = std::make_unique<MainLoop>(std::move(setup));
@@ -95,10 +106,48 @@ protected:
         }
         return condition();
     }
-    LoopBridge& add(bool host, std::uint16_t port, std::string identity) {
-        owned_.push_back(std::make_unique<LoopBridge>(host, clock_, port, std::move(identity)));
+    LoopBridge& add(bool host, std::uint16_t port, std::string identity, bool with_relay = false) {
+        owned_.push_back(std::make_unique<LoopBridge>(host, clock_, port, std::move(identity), with_relay));
         bridges_.push_back(owned_.back().get());
         return *owned_.back();
+    }
+
+    // The first run of an identity sent avatar 100 and presentation event 100; the host hands both
+    // back in the next `welcome`.
+    void first_run_sent_sequence_100(SessionTransport& host, const std::string& identity) {
+        SessionTransport earlier(config_for(identity), [this] { return clock_.now_ns(); });
+        ASSERT_TRUE(earlier.open_client("127.0.0.1", host.local_port()));
+        ASSERT_TRUE(rounds_until([&] {
+            earlier.poll(0);
+            return earlier.session_established();
+        }));
+        exchange::BoneSnapshot snapshot;
+        snapshot.sequence = 100;
+        snapshot.member = 42;
+        snapshot.skeleton = 9;
+        snapshot.bones.resize(3);
+        ASSERT_TRUE(earlier.send_avatar(100, 42, exchange::encode_bone_snapshot(snapshot), 0));
+        exchange::PresentationEvent cue;
+        cue.sequence = 100;
+        cue.member = 42;
+        cue.kind = exchange::PresentationKind::sound_cue;
+        cue.sound_name = "step";
+        ASSERT_TRUE(earlier.send_presentation(100, 42, exchange::encode_presentation_event(cue), 0, 0));
+        int seen = 0;
+        ASSERT_TRUE(rounds_until([&] {
+            earlier.poll(0);
+            for (const TransportEvent& event : host.take_events()) {
+                if (event.type == TransportEventType::avatar || event.type == TransportEventType::presentation) ++seen;
+            }
+            return seen == 2;
+        }));
+        earlier.close();
+        ASSERT_TRUE(rounds_until([&] {
+            for (const TransportEvent& event : host.take_events()) {
+                if (event.type == TransportEventType::left) return true;
+            }
+            return false;
+        }));
     }
 
     RoundClock clock_;
@@ -216,31 +265,7 @@ TEST_F(MainLoopTest, ReconnectingClientShiftsItsAvatarSequencesAboveTheWelcome) 
     snapshot.skeleton = 9;
     snapshot.bones.resize(3);
 
-    {
-        // The first run of this identity sent avatar 100.
-        SessionTransport earlier(config_for(identity), [this] { return clock_.now_ns(); });
-        ASSERT_TRUE(earlier.open_client("127.0.0.1", host.local_port()));
-        ASSERT_TRUE(rounds_until([&] {
-            earlier.poll(0);
-            return earlier.session_established();
-        }));
-        snapshot.sequence = 100;
-        ASSERT_TRUE(earlier.send_avatar(100, 42, exchange::encode_bone_snapshot(snapshot), 0));
-        ASSERT_TRUE(rounds_until([&] {
-            earlier.poll(0);
-            for (const TransportEvent& event : host.take_events()) {
-                if (event.type == TransportEventType::avatar) return true;
-            }
-            return false;
-        }));
-        earlier.close();
-        ASSERT_TRUE(rounds_until([&] {
-            for (const TransportEvent& event : host.take_events()) {
-                if (event.type == TransportEventType::left) return true;
-            }
-            return false;
-        }));
-    }
+    first_run_sent_sequence_100(host, identity);
 
     LoopBridge& client = add(false, host.local_port(), identity);
     ASSERT_TRUE(rounds_until([&] { return client.transport->session_established(); }));
@@ -266,6 +291,38 @@ TEST_F(MainLoopTest, ReconnectingClientShiftsItsAvatarSequencesAboveTheWelcome) 
     }));
     EXPECT_EQ(sequences[0], 101u);
     EXPECT_EQ(sequences[1], 106u);
+}
+
+TEST_F(MainLoopTest, ReconnectingClientShiftsItsPresentationSequencesAboveTheWelcome) {
+    SessionTransport host(config_for("bare-host-identity-03"), [this] { return clock_.now_ns(); });
+    ASSERT_TRUE(host.open_host("127.0.0.1", 0));
+    bare_ = &host;
+    const std::string identity = "returning-client-0002";
+    first_run_sent_sequence_100(host, identity);
+
+    LoopBridge& client = add(false, host.local_port(), identity, true);
+    ASSERT_TRUE(rounds_until([&] { return client.transport->session_established(); }));
+    std::vector<exchange::PresentationEvent> local;
+    for (std::uint64_t sequence : {10u, 11u, 14u}) {
+        exchange::PresentationEvent cue;
+        cue.sequence = sequence;
+        cue.member = 42;
+        cue.kind = exchange::PresentationKind::sound_cue;
+        cue.sound_name = "step" + std::to_string(sequence);
+        local.push_back(cue);
+    }
+    const exchange::Bytes stream = exchange::write_record_stream(local);
+    client.run.write("local-presentation.bin", std::string(stream.begin(), stream.end()));
+    std::vector<std::uint64_t> sequences;
+    ASSERT_TRUE(rounds_until([&] {
+        for (const TransportEvent& event : host.take_events()) {
+            if (event.type == TransportEventType::presentation) sequences.push_back(event.sequence);
+        }
+        return sequences.size() >= 3;
+    }));
+    EXPECT_EQ(sequences, (std::vector<std::uint64_t>{101, 102, 105}));
+    // Acknowledged in the module's own numbering.
+    EXPECT_TRUE(rounds_until([&] { return client.run.read("presentation-ack.txt") == "14"; }));
 }
 
 }  // namespace
