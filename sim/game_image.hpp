@@ -81,6 +81,8 @@ public:
     std::uintptr_t class_vtable(std::string_view class_name);
 
     void damage(ImageDamage damage);
+    // Undoes every damage of the headers (code patches stay).
+    void repair_headers() { write_headers(); }
     // Overwrites one byte of a function's code, as another hooking tool would.
     void patch_code(GameFunctionId function, std::size_t offset, std::uint8_t value);
 

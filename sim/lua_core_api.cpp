@@ -127,6 +127,11 @@ int damage(lua_State* state) {
     return 0;
 }
 
+int repair_image(lua_State* state) {
+    scenario_of(state).image.repair_headers();
+    return 0;
+}
+
 // sim.patch_code(rva, offset, byte): overwrites one byte of the game function at that offset.
 int patch_code(lua_State* state) {
     const lua_Integer rva = luaL_checkinteger(state, 1);
@@ -192,6 +197,7 @@ void install(lua_State* state) {
         {"on_script_thread", &on_script_thread},
         {"call_concurrently", &call_concurrently},
         {"damage", &damage},
+        {"repair_image", &repair_image},
         {"patch_code", &patch_code},
         {"captured_stderr", &captured_stderr},
         {"image_base", &image_base},

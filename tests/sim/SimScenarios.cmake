@@ -1,0 +1,27 @@
+# Registers every Lua scenario of a folder with ctest: one fresh tirramund-sim process each, since
+# binding, hooks and worker threads happen once per process. Files ending in _common.lua are helpers.
+# A scenario's first line may give extra tirramund-sim options: "-- tirramund-sim: --damaged-host".
+function(tirramund_sim_scenarios prefix folder)
+  if(NOT TARGET tirramund-sim OR NOT TARGET TirramundCoopNative)
+    return()
+  endif()
+  file(GLOB scenarios CONFIGURE_DEPENDS ${folder}/*.lua)
+  foreach(scenario IN LISTS scenarios)
+    get_filename_component(name ${scenario} NAME_WE)
+    if(name MATCHES "_common$")
+      continue()
+    endif()
+    file(STRINGS ${scenario} first_line LIMIT_COUNT 1)
+    set(options)
+    if(first_line MATCHES "^-- tirramund-sim:(.*)$")
+      separate_arguments(options UNIX_COMMAND "${CMAKE_MATCH_1}")
+    endif()
+    set(host --host $<TARGET_FILE:tirramund-sim-host>)
+    if("--no-host" IN_LIST options)
+      set(host)
+    endif()
+    add_test(NAME ${prefix}.${name}
+             COMMAND tirramund-sim --module $<TARGET_FILE:TirramundCoopNative> ${host} ${options} ${scenario})
+    set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT 120)
+  endforeach()
+endfunction()

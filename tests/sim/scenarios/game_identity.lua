@@ -1,0 +1,9 @@
+-- tirramund_game_identity on the game thread and from a script thread.
+local identity = assert(package.loadlib(sim.module_path, "tirramund_game_identity"))
+local OK = "OK\t5495393\t37585D76-E3F0-4158-B7DC-3A7734DCB0D8\t1"
+
+sim.expect(identity(), OK, "on the game thread")
+sim.expect(sim.on_script_thread(identity), "ERROR: ExecuteInGameThread required", "from a script thread")
+sim.tick(3)
+sim.expect(sim.frames_ticked(), 3, "frames")
+sim.expect(identity(), OK, "after frames")
