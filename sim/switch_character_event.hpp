@@ -1,0 +1,56 @@
+#pragma once
+// Game events of the stand-in, as far as the switch-character event needs them: the class lookup
+// (find class by name), object construction, and dispatch to an event target. A dispatched event is
+// handled by the game a few frames later: then it asks UGCGamePlayer::SwitchPlayer (at its offset) to
+// hand the player the member's body and drops the member reference the event held.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "sim/object_arena.hpp"
+
+namespace tirramund::sim {
+
+// Every constructed object has its class and outer where the engine keeps them.
+inline constexpr std::size_t kObjectClass = 16;   // pointer
+inline constexpr std::size_t kObjectOuter = 32;   // pointer
+inline constexpr std::size_t kClassObjectSize = 128;
+inline constexpr std::size_t kSwitchEventSize = 128;
+// Events waiting at one target; more are dropped (their reference released).
+inline constexpr std::size_t kMaxPendingGameEvents = 64;
+// Frames between dispatch and the game handling a switch event.
+inline constexpr std::uint32_t kDefaultHandoverFrames = 3;
+
+// Registers a class the game's class lookup finds by name (in the published game image).
+std::uintptr_t register_game_class(GameImage& image, ObjectArena& objects, const std::u16string& name,
+                                   std::size_t instance_size);
+
+class SwitchEventQueue {
+public:
+    explicit SwitchEventQueue(GameImage& image) : image_(image) {}
+
+    void push(std::uintptr_t event, std::uint64_t frame);
+    // Handles the events dispatched handover_frames or more frames before frame, for game_player.
+    // While blocked nothing is handled.
+    void handle_due(std::uintptr_t game_player, std::uint64_t frame, std::uint32_t handover_frames, bool blocked);
+    std::size_t pending() const;
+    std::uint64_t handled() const;
+
+private:
+    struct Pending {
+        std::uintptr_t event;
+        std::uint64_t frame;
+    };
+    GameImage& image_;
+    mutable std::mutex mutex_;
+    std::deque<Pending> pending_;
+    std::uint64_t handled_ = 0;
+};
+
+// Installs find class, construct object and dispatch event.
+void install_game_event_functions(GameImage& image);
+
+}  // namespace tirramund::sim
