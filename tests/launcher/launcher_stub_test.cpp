@@ -25,14 +25,15 @@ constexpr const char* kStartFailedMessage =
     "Tirramund Co-op\n"
     "Откройте local/launcher-errors.log для диагностики запуска.\n";
 
-// Records "pwd" then one argument per line next to itself, and exits with a code the stub must not
-// pass on.
-constexpr const char* kFakeInterpreter =
-    "#!/bin/sh\n"
-    "record=\"$0.record\"\n"
-    "pwd -P > \"$record\"\n"
-    "for argument in \"$@\"; do printf '%s\\n' \"$argument\" >> \"$record\"; done\n"
-    "exit 7\n";
+// Runs first_commands, records "pwd" then one argument per line next to itself, and exits with a
+// code the stub must not pass on.
+std::string fake_interpreter(const std::string& first_commands = "") {
+    return "#!/bin/sh\n" + first_commands +
+           "record=\"$0.record\"\n"
+           "pwd -P > \"$record\"\n"
+           "for argument in \"$@\"; do printf '%s\\n' \"$argument\" >> \"$record\"; done\n"
+           "exit 7\n";
+}
 
 void write_file(const fs::path& path, const std::string& content) {
     fs::create_directories(path.parent_path());
@@ -85,7 +86,7 @@ protected:
     fs::path default_interpreter() const { return base_ / "runtime/python/bin/python3"; }
     fs::path script() const { return base_ / "tools/launcher.py"; }
 
-    static void install_interpreter(const fs::path& path, const std::string& content = kFakeInterpreter) {
+    static void install_interpreter(const fs::path& path, const std::string& content = fake_interpreter()) {
         write_file(path, content);
         fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     }
@@ -159,6 +160,14 @@ TEST_F(LauncherStub, PassesOnOnlyTheArgumentsMeantForTheScript) {
         EXPECT_EQ(result.standard_error, "");
         EXPECT_EQ(recorded(default_interpreter()), expected_record(entry.forwarded));
     }
+}
+
+TEST_F(LauncherStub, WaitsUntilTheScriptHasEnded) {
+    // Writes its record only after a pause; a stub that did not wait would return before it exists.
+    install_interpreter(default_interpreter(), fake_interpreter("sleep 0.3\n"));
+    const StubRun result = run({"--play"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(recorded(default_interpreter()), expected_record({"--play"}));
 }
 
 TEST_F(LauncherStub, WorksFromABaseDirectoryWithSpaces) {

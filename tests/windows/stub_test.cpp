@@ -107,6 +107,7 @@ private:
 
 void check_success(Checks& checks, const fs::path& root, const fs::path& binaries) {
     const Package package(root, L"full package", binaries);
+    write_bytes(package.default_interpreter().native() + L".delay", "");
     // A lone surrogate is no text at all, yet still the value that --after-update consumes.
     const std::wstring lone_surrogate(1, static_cast<wchar_t>(0xD800));
     const int code = package.run(L"--play --after-update 12345678901 --PLAY --play --after-update 7a --after-update " +
