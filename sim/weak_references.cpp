@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <mutex>
+#include <unordered_map>
 #include <stdexcept>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::vector<std::uintptr_t> objects{0};  // by index; index 0 reserved
+    std::unordered_map<std::uintptr_t, std::int32_t> index_of;
 };
 
 Registry& registry() {
@@ -55,13 +57,13 @@ void put_weak_reference(std::uintptr_t address, std::uintptr_t object) {
     std::int32_t index = 0;
     {
         std::lock_guard lock(table.mutex);
-        for (std::size_t i = 1; i < table.objects.size(); ++i) {
-            if (table.objects[i] == object) index = static_cast<std::int32_t>(i);
-        }
-        if (index == 0 && object != 0) {
+        if (const auto found = table.index_of.find(object); found != table.index_of.end()) {
+            index = found->second;
+        } else if (object != 0) {
             if (table.objects.size() >= kMaxWeakObjects) throw std::length_error("stand-in weak object table full");
             table.objects.push_back(object);
             index = static_cast<std::int32_t>(table.objects.size() - 1);
+            table.index_of.emplace(object, index);
         }
     }
     put<std::int32_t>(address, index);
