@@ -106,7 +106,8 @@ private:
 };
 
 void check_success(Checks& checks, const fs::path& root, const fs::path& binaries) {
-    const Package package(root, L"full package", binaries);
+    // Spaces and Cyrillic in the base directory: every path stays wide from the module name on.
+    const Package package(root, L"full \u043f\u0430\u043a\u0435\u0442", binaries);
     write_bytes(package.default_interpreter().native() + L".delay", "");
     // A lone surrogate is no text at all, yet still the value that --after-update consumes.
     const std::wstring lone_surrogate(1, static_cast<wchar_t>(0xD800));
