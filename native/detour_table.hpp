@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "native/game_layout.hpp"
+#include "native/game_layout_clan.hpp"
 #include "platform/game_call.hpp"
 
 namespace tirramund::native {
@@ -36,13 +37,6 @@ enum class Hook : std::uint8_t {
 inline constexpr std::size_t kHookCount = static_cast<std::size_t>(Hook::count);
 static_assert(kHookCount == 13);
 
-// The game's engine string as the audio function receives it.
-struct EngineString {
-    const char16_t* data;
-    std::int32_t length;    // characters including the terminator
-    std::int32_t capacity;
-};
-
 // Signatures of the hooked game functions (the game's calling convention). Results of unknown width
 // are taken whole so a pass-through returns exactly what the game function left.
 using WorldTickFunction = platform::GameFunction<void, std::uintptr_t /*world*/, std::int32_t /*tick type*/,
@@ -50,7 +44,7 @@ using WorldTickFunction = platform::GameFunction<void, std::uintptr_t /*world*/,
 using PreUpdateAnimationFunction = platform::GameFunction<void, std::uintptr_t /*animation instance*/,
                                                           float /*delta seconds*/, std::uint64_t, std::uint64_t>;
 using FinalizeBoneTransformFunction = platform::GameFunction<void, std::uintptr_t /*skeletal mesh component*/>;
-using HudDrawFunction = platform::GameFunction<void, std::uintptr_t /*HUD*/>;
+using HudDrawFunction = layout::signatures::HudDraw;
 using CombatPhaseFunction = platform::GameFunction<std::uint64_t, std::uintptr_t /*combat service*/,
                                                    std::uint8_t /*phase*/>;
 using CombatDamageFunction = platform::GameFunction<void, std::uintptr_t /*damaged component*/,
@@ -64,7 +58,7 @@ using EngageFunction = platform::GameFunction<std::uint64_t, std::uintptr_t /*ac
 using CombatConfirmFunction = platform::GameFunction<std::uint8_t, std::uintptr_t /*combat service*/,
                                                      std::uint8_t>;
 using AudioFunction = platform::GameFunction<std::uint32_t, std::uintptr_t /*audio component*/,
-                                             const EngineString* /*sound event name*/>;
+                                             const layout::EngineString* /*sound event name*/>;
 using SleepRequestFunction = platform::GameFunction<void, std::uintptr_t /*time cycle*/,
                                                     std::uintptr_t /*requested target*/>;
 using SleepEndFunction = platform::GameFunction<void, std::uintptr_t /*time cycle*/>;

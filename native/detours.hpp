@@ -20,7 +20,7 @@ std::uint8_t TIRRAMUND_GAME_ABI combat_start_detour(std::uintptr_t service, std:
 bool TIRRAMUND_GAME_ABI attack_check_detour(std::uintptr_t service, std::uintptr_t target, std::uint8_t flag);
 std::uint64_t TIRRAMUND_GAME_ABI engage_detour(std::uintptr_t acting, std::uintptr_t target_holder);
 std::uint8_t TIRRAMUND_GAME_ABI combat_confirm_detour(std::uintptr_t service, std::uint8_t value);
-std::uint32_t TIRRAMUND_GAME_ABI audio_detour(std::uintptr_t component, const EngineString* name);
+std::uint32_t TIRRAMUND_GAME_ABI audio_detour(std::uintptr_t component, const layout::EngineString* name);
 void TIRRAMUND_GAME_ABI sleep_request_detour(std::uintptr_t time_cycle, std::uintptr_t target);
 void TIRRAMUND_GAME_ABI sleep_end_detour(std::uintptr_t time_cycle);
 

@@ -41,7 +41,7 @@ std::uint8_t TIRRAMUND_GAME_ABI combat_confirm_detour(std::uintptr_t service, st
     return trampoline_as<CombatConfirmFunction>(Hook::combat_confirm)(service, value);
 }
 
-std::uint32_t TIRRAMUND_GAME_ABI audio_detour(std::uintptr_t component, const EngineString* name) {
+std::uint32_t TIRRAMUND_GAME_ABI audio_detour(std::uintptr_t component, const layout::EngineString* name) {
     return trampoline_as<AudioFunction>(Hook::audio)(component, name);
 }
 

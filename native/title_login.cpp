@@ -8,6 +8,7 @@
 #include "native/export_frame.hpp"
 #include "native/game_checks.hpp"
 #include "native/game_layout.hpp"
+#include "native/game_layout_clan.hpp"
 #include "native/hooks.hpp"
 #include "native/native_start.hpp"
 #include "native/native_state.hpp"
@@ -19,7 +20,7 @@ namespace tirramund::native {
 namespace {
 
 using layout::GameFunctionId;
-using ResolveWeakReference = platform::GameFunction<std::uintptr_t, std::uintptr_t /*reference address*/>;
+using ResolveWeakReference = layout::signatures::ResolveWeakReference;
 using TitleLogin = platform::GameFunction<void, std::uintptr_t /*widget*/, std::uint64_t>;
 
 [[noreturn]] void fail(std::string_view message) { throw std::runtime_error(std::string(message)); }
