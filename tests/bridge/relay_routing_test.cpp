@@ -106,6 +106,35 @@ TEST(HostSendPass, CombatEventsReportLostMembersAndKeepAnimalStates) {
     EXPECT_FALSE(dir.exists("remote-animal-states.bin"));  // the host never writes it
 }
 
+TEST(HostReceive, RelaysSoundsUnchangedAndTakesOnlyWhatAClientMayReport) {
+    TempRunDir dir("relay-host-receive");
+    SeatTableLobby lobby;
+    lobby.seat_table = {{1, 101}, {2, 102}};
+    PresentationRelay relay({dir.path(), true, true, 5000});
+    relay.set_native_active(true);
+    FakePeerSender host(1);
+
+    const auto cue = sound(10, 102, "Howl");
+    receive_from(relay, host, lobby, 2, cue);
+    ASSERT_EQ(host.presentations.size(), 1u);
+    EXPECT_EQ(host.presentations[0].player, 2u);
+    EXPECT_EQ(host.presentations[0].target, 0u);
+    EXPECT_EQ(host.presentations[0].payload, encoded(cue));
+
+    auto agreed = equipment(11, 102, {"pA"});
+    agreed.kind = PresentationKind::agreed_equipment;
+    receive_from(relay, host, lobby, 2, agreed);
+    receive_from(relay, host, lobby, 2, recruitment(PresentationKind::recruitment_confirmation, 12, 102, 70, 102));
+    receive_from(relay, host, lobby, 2, combat(13, 102, 40, 2, 0, 0.0f, "clan-40"));
+    receive_from(relay, host, lobby, 2, recruitment(PresentationKind::recruitment_report, 14, 102, 71, 103));
+    receive_from(relay, host, lobby, 2, recruitment(PresentationKind::recruitment_report, 15, 102, 72, 102));
+    EXPECT_EQ(host.presentations.size(), 1u);
+    EXPECT_TRUE(lobby.lost.empty());
+    ASSERT_EQ(relay.remote_queue().size(), 2u);
+    EXPECT_EQ(relay.remote_queue().at(0).sound_name, "Howl");
+    EXPECT_EQ(relay.remote_queue().at(1).recruitment.recruit, 72u);
+}
+
 // ---- client receive ----------------------------------------------------------------------------
 
 class ClientReceiveTest : public ::testing::Test {
