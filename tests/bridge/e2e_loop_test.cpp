@@ -145,6 +145,8 @@ TEST(BridgeEndToEnd, PosesAndAvatarsTravelFileToFileBothWays) {
 
     EXPECT_EQ(second.stop(), 0);
     EXPECT_EQ(first.stop(), 0);
+    // A player that left disappears from the host's file.
+    EXPECT_TRUE(wait_until([&] { return host.run().read("remote-poses.tsv").empty(); }));
     EXPECT_EQ(host.stop(), 0);
     EXPECT_NE(host.run().read("bridge.log").find(" joined player=2\n"), std::string::npos);
     EXPECT_NE(host.run().read("bridge.log").find(" left player=3 reason="), std::string::npos);
