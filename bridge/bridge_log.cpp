@@ -37,7 +37,12 @@ void BridgeLog::write_at(std::int64_t monotonic_ns, std::string_view event_text)
     if (file_ == nullptr) return;
     std::string line = std::to_string(monotonic_ns / 1'000'000);
     line += ' ';
-    line += event_text;
+    // Parts of some lines come from the peer (a reject word): a control byte there must not be
+    // able to end the line early and forge another one.
+    for (const char c : event_text) {
+        const auto byte = static_cast<unsigned char>(c);
+        line += (byte < 0x20 || byte == 0x7f) ? '?' : c;
+    }
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), file_);
     std::fflush(file_);

@@ -23,7 +23,8 @@ public:
 
     bool is_open() const { return file_ != nullptr; }
 
-    // Writes one line stamped with the platform's monotonic clock.
+    // Writes one line stamped with the platform's monotonic clock. Control bytes in the text
+    // (line feeds included) are written as '?', so one event is always one line.
     void write(std::string_view event_text);
     // Writes one line with a given monotonic reading (nanoseconds).
     void write_at(std::int64_t monotonic_ns, std::string_view event_text);

@@ -82,6 +82,13 @@ TEST(BridgeLog, AppendsStampedLinesAcrossOpens) {
               "12345 bridge_started role=host\n13000 bridge_stopped reason=requested\n");
 }
 
+TEST(BridgeLog, ControlBytesCannotForgeALine) {
+    testing::TempRunDir run("log");
+    BridgeLog log = BridgeLog::open(run / "bridge.log");
+    log.write_at(1'000'000, "rejected reason=word\n2 bridge_stopped reason=requested\r\t");
+    EXPECT_EQ(run.read("bridge.log"), "1 rejected reason=word?2 bridge_stopped reason=requested??\n");
+}
+
 TEST(BridgeLog, UnopenableLogSwallowsLines) {
     testing::TempRunDir run("log");
     BridgeLog log = BridgeLog::open(run / "missing-dir" / "bridge.log");
