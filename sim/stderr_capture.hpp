@@ -1,6 +1,7 @@
 #pragma once
 // Keeps what the process writes to standard error (the module's debugger output on POSIX) so a
-// scenario can count its lines. The text is passed on to the real standard error at the end.
+// scenario can count its lines. The text is passed on to the real standard error at the end, or
+// when the process dies of a crash signal.
 
 #include <string>
 
