@@ -91,13 +91,16 @@ public:
     // Moves the queued events out, oldest first.
     std::vector<TransportEvent> take_events();
 
-    // --- Sending. Each returns true when the message was handed to ENet for every recipient.
-    // A player argument of 0 means the own player; another player is allowed only on the host and
-    // only with a live connection.
+    // --- Sending. Each returns true when the message was handed to ENet for every recipient; a
+    // broadcast that finds no recipient hands nothing over and returns false (send_avatar on the
+    // host excepted). A player argument of 0 means the own player; another player is allowed only
+    // on the host and only with a live connection.
 
     // Client: `command` to the host (sequence nonzero, payload <= 65536).
     bool send_command(std::uint64_t sequence, std::uint64_t member, std::string_view payload) override;
     // Host: marks the client's pending command done and sends `command_result` if it is connected.
+    // True when the answer went out, or was stored for a client that is not connected now (it gets
+    // the answer when it resends the command); false when the command is unknown or already done.
     bool complete_command(std::uint32_t player, std::uint64_t sequence, std::string_view result) override;
     // `movement` (payload <= 1024, 50 ms gate per player). Host: to every admitted client but the
     // player's own connection, unless echo_to_owner. Client: to the host.
