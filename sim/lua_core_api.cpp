@@ -58,6 +58,7 @@ int on_script_thread(lua_State* state) {
 // sim.call_concurrently(export_name, threads, ...integers): each thread opens its own Lua state,
 // loads the export from the module and calls it with the integers at the same moment. Returns a
 // table with each thread's result (nil when the export gave none, false when loading failed).
+// Their states stay open for the rest of the process.
 int call_concurrently(lua_State* state) {
     Scenario& scenario = scenario_of(state);
     const std::string export_name = luaL_checkstring(state, 1);
@@ -102,7 +103,7 @@ int call_concurrently(lua_State* state) {
         });
     }
     for (auto& thread : threads) thread.join();
-    for (lua_State* own : states) lua_close(own);
+    // The states stay open: closing them would unload the module, which a game never does.
 
     lua_createtable(state, static_cast<int>(outcomes.size()), 0);
     for (std::size_t i = 0; i < outcomes.size(); ++i) {

@@ -60,7 +60,7 @@ bool parse(int argc, char** argv, Options& options) {
     if (i >= argc) return false;
     options.script = argv[i++];
     for (; i < argc; ++i) options.script_arguments.emplace_back(argv[i]);
-    return options.no_host || !options.host_path.empty();
+    return !options.module_path.empty() && (options.no_host || !options.host_path.empty());
 }
 
 // A copy of the host file in a fresh directory with one byte of its marker changed: it still loads,
