@@ -345,10 +345,10 @@ TEST(SpineTransport, ApplicationTimeoutAfterTheConfiguredSilence) {
 }
 
 TEST(SpineTransport, ApplicationTimeoutBoundsAConnectionAttempt) {
-    auto listener = RawEnet::server();  // a port nobody answers from: the raw server is never serviced
     BridgeConfig config = test_config(identity(1));
     config.peer_timeout_ms = 1000;
     Endpoint client(config);
+    auto listener = RawEnet::server();  // a port nobody answers from: the raw server is never serviced
     ASSERT_TRUE(client->open_client("127.0.0.1", listener->port()));
     client.service();
     EXPECT_EQ(client.count(Type::disconnected), 0u);
