@@ -172,6 +172,30 @@ int frames_ticked(lua_State* state) {
     return 1;
 }
 
+// sim.new_world([ticked]): another UWorld object, not current. With ticked true it is ticked after
+// the current world in every frame, like a preview world.
+int new_world(lua_State* state) {
+    Scenario& scenario = scenario_of(state);
+    const std::uintptr_t world = scenario.objects.create("UWorld", kWorldObjectSize);
+    if (lua_toboolean(state, 1) != 0) scenario.game_thread.add_extra_world(world);
+    lua_pushinteger(state, as_lua(world));
+    return 1;
+}
+
+// sim.set_current_world(address): what loading another save does to the engine's current world.
+int set_current_world(lua_State* state) {
+    Scenario& scenario = scenario_of(state);
+    put(scenario.image.address(layout::kCurrentWorldRva), as_address(state, 1));
+    return 0;
+}
+
+// sim.world_frames(address): frames UWorld::Tick ran for that world.
+int world_frames(lua_State* state) {
+    const std::uintptr_t world = as_address(state, 1);
+    lua_pushinteger(state, static_cast<lua_Integer>(get<std::uint64_t>(world + kWorldFrameCounterOffset)));
+    return 1;
+}
+
 int thread_id(lua_State* state) {
     lua_pushinteger(state, static_cast<lua_Integer>(platform::current_thread_id()));
     return 1;
@@ -204,6 +228,9 @@ void install(lua_State* state) {
         {"image_base", &image_base},
         {"world", &world},
         {"frames_ticked", &frames_ticked},
+        {"new_world", &new_world},
+        {"set_current_world", &set_current_world},
+        {"world_frames", &world_frames},
         {"thread_id", &thread_id},
         {"new_object", &new_object},
         {"retire_object", &retire_object},
