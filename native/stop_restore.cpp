@@ -7,12 +7,14 @@
 
 namespace tirramund::native {
 
-void stop_and_restore() {
+void stop_and_restore(const std::string* final_status) {
     const RestoreReport report = restore_adapter_session();
-    // Published before the running flag clears: a start that follows at once then sets its own
-    // "queued" after this text, never before it.
-    publish_status("stopped\nrestored=" + std::to_string(report.restored) + "/" + std::to_string(report.leases) +
-                   "\nkeys_released=" + (report.keys_released ? "1" : "0"));
+    if (final_status != nullptr) {
+        publish_status(*final_status);
+    } else {
+        publish_status("stopped\nrestored=" + std::to_string(report.restored) + "/" + std::to_string(report.leases) +
+                       "\nkeys_released=" + (report.keys_released ? "1" : "0"));
+    }
     ModuleState& state = module_state();
     state.stop_requested.store(false);
     state.running.store(false);

@@ -15,17 +15,28 @@ namespace {
 
 constexpr const char* kNativeTickException = "ERROR: native tick exception";
 
+// Every text is published before the running flag clears, so a start that follows at once keeps
+// its own status text.
 void end_after_exception(const char* message) noexcept {
     try {
+        const std::string status(message);
         try {
-            stop_and_restore();
+            stop_and_restore(&status);
         } catch (...) {
+            publish_status(status);
             module_state().running.store(false);
         }
-        publish_status(message);
     } catch (...) {
         module_state().running.store(false);
     }
+}
+
+void end_without_restore() noexcept {
+    try {
+        publish_status(kNativeTickException);
+    } catch (...) {
+    }
+    module_state().running.store(false);
 }
 
 }  // namespace
@@ -39,11 +50,7 @@ void TIRRAMUND_GAME_ABI world_tick_detour(std::uintptr_t world, std::int32_t tic
     } catch (const std::exception& error) {
         end_after_exception(error.what());
     } catch (...) {
-        module_state().running.store(false);
-        try {
-            publish_status(kNativeTickException);
-        } catch (...) {
-        }
+        end_without_restore();
     }
 }
 
