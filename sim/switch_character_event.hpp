@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "sim/object_arena.hpp"
+#include "sim/world.hpp"
 
 namespace tirramund::sim {
 
@@ -30,12 +30,13 @@ std::uintptr_t register_game_class(GameImage& image, ObjectArena& objects, const
 
 class SwitchEventQueue {
 public:
-    explicit SwitchEventQueue(GameImage& image) : image_(image) {}
+    SwitchEventQueue(GameImage& image, const World& world) : image_(image), world_(world) {}
 
-    void push(std::uintptr_t event, std::uint64_t frame);
-    // Handles the events dispatched handover_frames or more frames before frame, for game_player.
-    // While blocked nothing is handled.
-    void handle_due(std::uintptr_t game_player, std::uint64_t frame, std::uint32_t handover_frames, bool blocked);
+    // Queues an event dispatched in the world's current frame.
+    void push(std::uintptr_t event);
+    // Handles, for game_player, the events dispatched handover_frames or more frames ago. While
+    // blocked nothing is handled.
+    void handle_due(std::uintptr_t game_player, std::uint32_t handover_frames, bool blocked);
     std::size_t pending() const;
     std::uint64_t handled() const;
 
@@ -45,6 +46,7 @@ private:
         std::uint64_t frame;
     };
     GameImage& image_;
+    const World& world_;
     mutable std::mutex mutex_;
     std::deque<Pending> pending_;
     std::uint64_t handled_ = 0;

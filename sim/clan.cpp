@@ -1,0 +1,135 @@
+#include "sim/clan.hpp"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "native/game_layout_clan.hpp"
+#include "sim/member_process.hpp"
+
+namespace tirramund::sim {
+namespace {
+
+namespace offsets = native::layout::offsets;
+
+constexpr std::uint32_t kInitialReferenceCount = 1;
+
+static_assert(offsets::kClanCurrentDemographics + kDemographicRecordSize <= offsets::kClanRoster,
+              "the current member's record overlaps the roster");
+
+std::uintptr_t list_begin(std::uintptr_t list) { return get<std::uintptr_t>(list + offsets::kListBegin); }
+std::uintptr_t list_end(std::uintptr_t list) { return get<std::uintptr_t>(list + offsets::kListEnd); }
+std::uintptr_t list_capacity_end(std::uintptr_t list) { return get<std::uintptr_t>(list + offsets::kListCapacityEnd); }
+
+void make_list(ObjectArena& objects, std::uintptr_t list, std::size_t bytes) {
+    const std::uintptr_t storage = objects.allocate(bytes);
+    put(list + offsets::kListBegin, storage);
+    put(list + offsets::kListEnd, storage);
+    put(list + offsets::kListCapacityEnd, storage + bytes);
+}
+
+std::uintptr_t TIRRAMUND_GAME_ABI get_member_character(std::uintptr_t clan, std::uint32_t member_id) {
+    return member_character(clan, member_id);
+}
+
+void TIRRAMUND_GAME_ABI set_update_enabled_body(std::uintptr_t clan, std::uintptr_t process, bool enabled) {
+    set_update_enabled(clan, process, enabled);
+}
+
+}  // namespace
+
+std::uintptr_t create_clan(ObjectArena& objects, std::size_t capacity) {
+    if (capacity == 0 || capacity > kMaxClanMembers) throw std::length_error("stand-in clan capacity out of range");
+    const std::uintptr_t clan = objects.create("GCClan", kClanObjectSize);
+    make_list(objects, clan + offsets::kClanRoster, capacity * offsets::kRosterEntrySize);
+    make_list(objects, clan + offsets::kClanUpdateList, capacity * offsets::kUpdateListEntrySize);
+    return clan;
+}
+
+RosterEntry add_clan_member(ObjectArena& objects, std::uintptr_t clan, std::uintptr_t process,
+                            std::uintptr_t character) {
+    const std::uintptr_t roster = clan + offsets::kClanRoster;
+    const std::uintptr_t end = list_end(roster);
+    if (end + offsets::kRosterEntrySize > list_capacity_end(roster)) throw std::length_error("stand-in clan full");
+    RosterEntry entry;
+    entry.member_object = objects.create("ClanMember", kMemberObjectSize);
+    entry.process = process;
+    entry.reference = objects.create("ClanMemberReference", kMemberReferenceSize);
+    put(entry.member_object + kMemberObjectCharacter, character);
+    put(entry.reference + offsets::kMemberReferenceCount, kInitialReferenceCount);
+    put(end + offsets::kRosterEntryMemberObject, entry.member_object);
+    put(end + offsets::kRosterEntryProcess, entry.process);
+    put(end + offsets::kRosterEntryReference, entry.reference);
+    put(roster + offsets::kListEnd, end + offsets::kRosterEntrySize);
+    set_update_enabled(clan, process, true);
+    return entry;
+}
+
+std::size_t roster_size(std::uintptr_t clan) {
+    const std::uintptr_t roster = clan + offsets::kClanRoster;
+    return (list_end(roster) - list_begin(roster)) / offsets::kRosterEntrySize;
+}
+
+RosterEntry roster_entry(std::uintptr_t clan, std::size_t index) {
+    const std::uintptr_t at = list_begin(clan + offsets::kClanRoster) + index * offsets::kRosterEntrySize;
+    return RosterEntry{get<std::uintptr_t>(at + offsets::kRosterEntryMemberObject),
+                       get<std::uintptr_t>(at + offsets::kRosterEntryProcess),
+                       get<std::uintptr_t>(at + offsets::kRosterEntryReference)};
+}
+
+bool find_roster_entry(std::uintptr_t clan, std::uint32_t member_id, RosterEntry& entry) {
+    const std::size_t count = roster_size(clan);
+    for (std::size_t i = 0; i < count; ++i) {
+        const RosterEntry candidate = roster_entry(clan, i);
+        if (candidate.process != 0 && get<std::uint32_t>(candidate.process + offsets::kProcessMemberId) == member_id) {
+            entry = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool update_enabled(std::uintptr_t clan, std::uintptr_t process) {
+    const std::uintptr_t list = clan + offsets::kClanUpdateList;
+    for (std::uintptr_t at = list_begin(list); at < list_end(list); at += offsets::kUpdateListEntrySize) {
+        if (get<std::uintptr_t>(at) == process) return true;
+    }
+    return false;
+}
+
+// The clan's update list keeps its order; removing shifts the later entries down.
+void set_update_enabled(std::uintptr_t clan, std::uintptr_t process, bool enabled) {
+    const std::uintptr_t list = clan + offsets::kClanUpdateList;
+    const std::uintptr_t begin = list_begin(list);
+    const std::uintptr_t end = list_end(list);
+    for (std::uintptr_t at = begin; at < end; at += offsets::kUpdateListEntrySize) {
+        if (get<std::uintptr_t>(at) != process) continue;
+        if (enabled) return;
+        std::memmove(reinterpret_cast<void*>(at), reinterpret_cast<const void*>(at + offsets::kUpdateListEntrySize),
+                     end - at - offsets::kUpdateListEntrySize);
+        put(list + offsets::kListEnd, end - offsets::kUpdateListEntrySize);
+        return;
+    }
+    if (!enabled || process == 0 || end + offsets::kUpdateListEntrySize > list_capacity_end(list)) return;
+    put(end, process);
+    put(list + offsets::kListEnd, end + offsets::kUpdateListEntrySize);
+}
+
+std::uint32_t current_member(std::uintptr_t clan) { return get<std::uint32_t>(clan + offsets::kClanCurrentMemberId); }
+
+void set_current_member(std::uintptr_t clan, std::uintptr_t process) {
+    std::memcpy(reinterpret_cast<void*>(clan + offsets::kClanCurrentDemographics),
+                reinterpret_cast<const void*>(process + offsets::kProcessDemographics), kDemographicRecordSize);
+}
+
+std::uintptr_t member_character(std::uintptr_t clan, std::uint32_t member_id) {
+    RosterEntry entry;
+    if (!find_roster_entry(clan, member_id, entry) || entry.member_object == 0) return 0;
+    return get<std::uintptr_t>(entry.member_object + kMemberObjectCharacter);
+}
+
+void install_clan_functions(GameImage& image) {
+    image.set_function_body(GameFunctionId::get_member_character, reinterpret_cast<void*>(&get_member_character));
+    image.set_function_body(GameFunctionId::set_update_enabled, reinterpret_cast<void*>(&set_update_enabled_body));
+}
+
+}  // namespace tirramund::sim

@@ -1,0 +1,235 @@
+#include "sim/clan_world.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+
+#include "native/game_layout_clan.hpp"
+#include "sim/controller.hpp"
+#include "sim/object_names.hpp"
+#include "sim/weak_references.hpp"
+
+namespace tirramund::sim {
+namespace {
+
+namespace layout = native::layout;
+namespace offsets = native::layout::offsets;
+
+using WorldTick = platform::GameFunction<void, std::uintptr_t, std::int32_t, float>;
+
+// The clan world of each stand-in world, and the world tick body it chained onto.
+struct FrameLink {
+    std::uintptr_t world;
+    WorldTick previous;
+    ClanWorld* clan_world;  // null once that clan world is gone
+};
+
+struct FrameLinks {
+    std::mutex mutex;
+    std::vector<FrameLink> links;
+};
+
+FrameLinks& frame_links() {
+    static FrameLinks* const instance = new FrameLinks;
+    return *instance;
+}
+
+// UWorld::Tick of a world with a clan world: the world's own tick, then the clan world's frame.
+void TIRRAMUND_GAME_ABI clan_world_tick(std::uintptr_t world, std::int32_t tick_type, float delta_seconds) {
+    FrameLink link{};
+    {
+        FrameLinks& table = frame_links();
+        std::lock_guard lock(table.mutex);
+        for (const FrameLink& candidate : table.links) {
+            if (candidate.world == world) link = candidate;
+        }
+    }
+    if (link.previous != nullptr) link.previous(world, tick_type, delta_seconds);
+    if (link.clan_world != nullptr) link.clan_world->frame(delta_seconds);
+}
+
+std::uintptr_t TIRRAMUND_GAME_ABI resolver_body(std::uintptr_t address) { return resolve_weak_reference(address); }
+
+void install_functions(GameImage& image) {
+    install_character_functions(image);
+    install_controller_functions(image);
+    install_clan_functions(image);
+    install_game_player_functions(image);
+    install_game_event_functions(image);
+    install_hud_functions(image);
+    install_object_name_functions(image);
+    image.set_function_body(GameFunctionId::resolve_weak_reference, reinterpret_cast<void*>(&resolver_body));
+}
+
+void check(const ClanWorldOptions& options) {
+    if (options.members.empty() || options.members.size() > kMaxClanMembers) {
+        throw std::invalid_argument("a clan world needs 1 to 320 members");
+    }
+    std::set<std::uint32_t> ids;
+    bool played_found = false;
+    for (const MemberSpec& m : options.members) {
+        if (m.id == 0 || !ids.insert(m.id).second) throw std::invalid_argument("member IDs must be unique and non-zero");
+        if (m.id == options.played_member) played_found = m.spawned;
+    }
+    if (!played_found) throw std::invalid_argument("the played member must be a spawned clan member");
+}
+
+}  // namespace
+
+std::u16string member_mesh_path(const std::string& name) {
+    std::u16string asset = u"SK_";
+    for (const char c : name) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        asset.push_back(plain ? static_cast<char16_t>(c) : u'_');
+    }
+    return u"/Game/Characters/Clan/" + asset + u"." + asset;
+}
+
+ClanWorld::ClanWorld(GameImage& image, ObjectArena& objects, World& world, const ClanWorldOptions& options)
+    : image_(image), objects_(objects), world_(world), handover_frames_(options.handover_frames) {
+    check(options);
+    install_functions(image_);
+    register_game_class(image_, objects_, layout::kSwitchCharacterEventClass, kSwitchEventSize);
+
+    clan_ = create_clan(objects_, options.members.size());
+    for (const MemberSpec& spec : options.members) {
+        Member member;
+        member.id = spec.id;
+        member.name = spec.name;
+        if (spec.spawned) {
+            member.body = create_character(objects_, spec.id, spec.location, Rotator{0, spec.yaw, 0}, 0,
+                                           member_mesh_path(spec.name));
+            member.ai_controller = create_ai_controller(objects_, member.body.actor);
+        }
+        const std::uintptr_t process = create_member_process(
+            objects_, Demographics{spec.id, spec.life_stage, spec.variant, spec.available});
+        member.entry = add_clan_member(objects_, clan_, process, member.body.actor);
+        members_.push_back(member);
+    }
+
+    const Member& played = *member(options.played_member);
+    const std::uintptr_t controller = create_player_controller(objects_);
+    player_ = create_game_player(objects_, clan_, controller, played.body.actor);
+    set_current_member(clan_, played.entry.process);
+    switch_events_ = std::make_unique<SwitchEventQueue>(image_, world_);
+    put(player_.event_target + kEventTargetQueue, reinterpret_cast<std::uintptr_t>(switch_events_.get()));
+    hud_ = create_hud(objects_, controller, hud_recording_, options.canvas_width, options.canvas_height);
+    put(controller + kControllerHud, hud_.object);
+    follow_pawn_with_camera(controller);
+
+    FrameLinks& table = frame_links();
+    std::lock_guard lock(table.mutex);
+    for (const FrameLink& link : table.links) {
+        if (link.world == world_.address() && link.clan_world != nullptr) {
+            throw std::invalid_argument("the world already has a clan world");
+        }
+    }
+    std::erase_if(table.links, [&](const FrameLink& link) { return link.world == world_.address(); });
+    auto* previous = reinterpret_cast<WorldTick>(image_.slot_target(GameFunctionId::world_tick));
+    if (previous == &clan_world_tick) previous = nullptr;
+    table.links.push_back(FrameLink{world_.address(), previous, this});
+    image_.set_function_body(GameFunctionId::world_tick, reinterpret_cast<void*>(&clan_world_tick));
+}
+
+ClanWorld::~ClanWorld() {
+    FrameLinks& table = frame_links();
+    std::lock_guard lock(table.mutex);
+    for (FrameLink& link : table.links) {
+        if (link.clan_world == this) link.clan_world = nullptr;
+    }
+    put<std::uintptr_t>(player_.event_target + kEventTargetQueue, 0);
+}
+
+std::vector<std::uint32_t> ClanWorld::member_ids() const {
+    std::vector<std::uint32_t> ids;
+    for (const Member& m : members_) ids.push_back(m.id);
+    return ids;
+}
+
+const Member* ClanWorld::member(std::uint32_t id) const {
+    for (const Member& m : members_) {
+        if (m.id == id) return &m;
+    }
+    return nullptr;
+}
+
+Member* ClanWorld::find(std::uint32_t id) {
+    for (Member& m : members_) {
+        if (m.id == id) return &m;
+    }
+    return nullptr;
+}
+
+std::uint32_t ClanWorld::current_member() const { return sim::current_member(clan_); }
+
+std::uintptr_t ClanWorld::pawn() const { return game_player_pawn(player_.object); }
+
+void ClanWorld::set_playing(bool playing) { sim::set_playing(player_, playing); }
+
+bool ClanWorld::game_switches_player(std::uint32_t id) {
+    const Member* m = member(id);
+    if (m == nullptr) return false;
+    return image_.function<bool, std::uintptr_t, std::uintptr_t>(GameFunctionId::switch_player)(player_.object,
+                                                                                              m->entry.process);
+}
+
+Character ClanWorld::replace_body(std::uint32_t id) {
+    Member* m = find(id);
+    if (m == nullptr || m->body.actor == 0) throw std::invalid_argument("no spawned member with that ID");
+    const Character old = m->body;
+    const bool played = pawn() == old.actor;
+    Character body = create_character(objects_, id, actor_location(old.actor), actor_rotation(old.actor),
+                                      old.mesh_asset, {});
+    const auto wander = get<std::uint64_t>(old.actor + kCharacterWander);
+    put(body.actor + kCharacterWander, wander);
+    put(m->entry.member_object + kMemberObjectCharacter, body.actor);
+    put(body.actor + kCharacterOwnController, m->ai_controller);
+    if (played) {
+        possess(player_.controller, body.actor);
+        put(player_.object + offsets::kGamePlayerPawn, body.actor);
+    } else {
+        possess(m->ai_controller, body.actor);
+    }
+    walking_.stop(old.actor);
+    objects_.retire(old.actor);
+    m->body = body;
+    return body;
+}
+
+void ClanWorld::set_wander(std::uint32_t id, float velocity_x, float velocity_y) {
+    const Member* m = member(id);
+    if (m == nullptr || m->body.actor == 0) throw std::invalid_argument("no spawned member with that ID");
+    put(m->body.actor + kCharacterWander, velocity_x);
+    put(m->body.actor + kCharacterWander + 4, velocity_y);
+}
+
+void ClanWorld::frame(float delta_seconds) {
+    switch_events_->handle_due(player_.object, handover_frames_, handover_blocked_);
+    walking_.step(delta_seconds);
+
+    const std::uintptr_t played = pawn();
+    for (const Member& m : members_) {
+        const std::uintptr_t actor = m.body.actor;
+        if (actor == 0 || actor == played || !(delta_seconds > 0)) continue;
+        const float vx = get<float>(actor + kCharacterWander);
+        const float vy = get<float>(actor + kCharacterWander + 4);
+        if (vx == 0 && vy == 0) continue;
+        const auto controller = get<std::uintptr_t>(actor + offsets::kPawnController);
+        const bool thinking = actor_tick_enabled(actor) && logic_enabled(actor) &&
+                              component_tick_enabled(m.body.movement) &&
+                              (controller == 0 || actor_tick_enabled(controller)) &&
+                              update_enabled(clan_, m.entry.process);
+        if (!thinking) continue;
+        Vec3 location = actor_location(actor);
+        location.x += vx * delta_seconds;
+        location.y += vy * delta_seconds;
+        place_actor(actor, location);
+    }
+
+    follow_pawn_with_camera(player_.controller);
+    image_.function<void, std::uintptr_t>(GameFunctionId::hud_draw)(hud_.object);
+}
+
+}  // namespace tirramund::sim
