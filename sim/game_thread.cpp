@@ -29,17 +29,24 @@ void GameThread::tick_frame(float delta_seconds) {
 }
 
 void GameThread::tick_frames(std::uint64_t count, double frames_per_second) {
-    const float delta = frames_per_second > 0 ? static_cast<float>(1.0 / frames_per_second) : 1.0f / 60.0f;
-    auto due = std::chrono::steady_clock::now();
-    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(frames_per_second > 0 ? 1.0 / frames_per_second : 0.0));
+    FramePacer pacer(frames_per_second);
     for (std::uint64_t frame = 0; frame < count; ++frame) {
-        if (frames_per_second > 0) {
-            std::this_thread::sleep_until(due);
-            due += period;
-        }
-        tick_frame(delta);
+        pacer.wait_for_next_frame();
+        tick_frame(pacer.delta_seconds());
     }
+}
+
+FramePacer::FramePacer(double frames_per_second)
+    : paced_(frames_per_second > 0),
+      delta_seconds_(paced_ ? static_cast<float>(1.0 / frames_per_second) : kDefaultFrameSeconds),
+      period_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(paced_ ? 1.0 / frames_per_second : 0.0))),
+      due_(std::chrono::steady_clock::now()) {}
+
+void FramePacer::wait_for_next_frame() {
+    if (!paced_) return;
+    std::this_thread::sleep_until(due_);
+    due_ += period_;
 }
 
 }  // namespace tirramund::sim

@@ -3,6 +3,7 @@
 // is given (the stand-in for ExecuteInGameThread) and ticks worlds through UWorld::Tick at its offset,
 // so a detour on that function runs on every frame.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -13,6 +14,24 @@ namespace tirramund::sim {
 
 // The tick type the engine passes to UWorld::Tick for a normal frame.
 inline constexpr std::int32_t kLevelTickAll = 2;
+// Frame time passed to UWorld::Tick when frames run as fast as they can.
+inline constexpr float kDefaultFrameSeconds = 1.0f / 60.0f;
+
+// When each frame is due at a given rate; a rate of 0 runs frames back to back.
+class FramePacer {
+public:
+    explicit FramePacer(double frames_per_second);
+    // The delta seconds each frame passes to UWorld::Tick.
+    float delta_seconds() const { return delta_seconds_; }
+    // Waits until the next frame is due.
+    void wait_for_next_frame();
+
+private:
+    bool paced_;
+    float delta_seconds_;
+    std::chrono::steady_clock::duration period_;
+    std::chrono::steady_clock::time_point due_;
+};
 
 class GameThread {
 public:

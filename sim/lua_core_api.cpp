@@ -31,14 +31,62 @@ bool on_recorded_game_thread(const GameImage& image) {
            get<std::uint32_t>(image.address(layout::kGameThreadIdRva)) == platform::current_thread_id();
 }
 
-// sim.tick([count [, frames_per_second]]): frames through UWorld::Tick; game thread only.
+char g_game_thread_queue_key = 0;
+
+// The functions handed to ExecuteInGameThread and not yet run, oldest first (a table in the registry).
+void push_game_thread_queue(lua_State* state) {
+    if (lua_rawgetp(state, LUA_REGISTRYINDEX, &g_game_thread_queue_key) == LUA_TTABLE) return;
+    lua_pop(state, 1);
+    lua_newtable(state);
+    lua_pushvalue(state, -1);
+    lua_rawsetp(state, LUA_REGISTRYINDEX, &g_game_thread_queue_key);
+}
+
+// ExecuteInGameThread(fn), as the scripting host offers it: fn runs on the game thread before the
+// next frame. Callable from any thread of the script.
+int execute_in_game_thread(lua_State* state) {
+    luaL_checktype(state, 1, LUA_TFUNCTION);
+    push_game_thread_queue(state);
+    lua_pushvalue(state, 1);
+    lua_rawseti(state, -2, static_cast<lua_Integer>(lua_rawlen(state, -2) + 1));
+    lua_pop(state, 1);
+    return 0;
+}
+
+// Runs what was queued so far; functions queued meanwhile wait for the next frame. An error ends the
+// script, as it would show in the game's log.
+void run_game_thread_queue(lua_State* state) {
+    push_game_thread_queue(state);
+    const lua_Integer queued = static_cast<lua_Integer>(lua_rawlen(state, -1));
+    if (queued == 0) {
+        lua_pop(state, 1);
+        return;
+    }
+    lua_newtable(state);
+    lua_rawsetp(state, LUA_REGISTRYINDEX, &g_game_thread_queue_key);
+    for (lua_Integer i = 1; i <= queued; ++i) {
+        lua_rawgeti(state, -1, i);
+        lua_call(state, 0, 0);
+    }
+    lua_pop(state, 1);
+}
+
+// sim.tick([count [, frames_per_second]]): frames through UWorld::Tick, each after the functions
+// queued for the game thread; game thread only. With a rate above 0 each frame waits for its time.
 int tick(lua_State* state) {
     Scenario& scenario = scenario_of(state);
     const lua_Integer count = luaL_optinteger(state, 1, 1);
     const lua_Number rate = luaL_optnumber(state, 2, 0);
     luaL_argcheck(state, count >= 0, 1, "frame count must not be negative");
+    luaL_argcheck(state, rate >= 0, 2, "frame rate must not be negative");
     if (!on_recorded_game_thread(scenario.image)) return luaL_error(state, "sim.tick needs the game thread");
-    scenario.game_thread.tick_frames(static_cast<std::uint64_t>(count), rate);
+    // Lua errors of queued functions unwind this frame without destructors: only trivial locals here.
+    FramePacer pacer(rate);
+    for (lua_Integer frame = 0; frame < count; ++frame) {
+        pacer.wait_for_next_frame();
+        run_game_thread_queue(state);
+        scenario.game_thread.tick_frame(pacer.delta_seconds());
+    }
     return 0;
 }
 
@@ -237,6 +285,11 @@ void install(lua_State* state) {
         {nullptr, nullptr},
     };
     luaL_setfuncs(state, functions, 0);
+    lua_pushcfunction(state, &execute_in_game_thread);
+    lua_setfield(state, -2, "execute_in_game_thread");
+    // Mod-style scripts call it by the scripting host's own name.
+    lua_pushcfunction(state, &execute_in_game_thread);
+    lua_setglobal(state, "ExecuteInGameThread");
 }
 
 const LuaApiRegistration registration("core", &install);

@@ -7,3 +7,13 @@ sim.expect(sim.on_script_thread(identity), "ERROR: ExecuteInGameThread required"
 sim.tick(3)
 sim.expect(sim.frames_ticked(), 3, "frames")
 sim.expect(identity(), OK, "after frames")
+
+-- From a script thread through ExecuteInGameThread, as the mod's scripts do: it runs before the next
+-- frame, on the game thread.
+local answer
+sim.on_script_thread(function()
+  ExecuteInGameThread(function() answer = identity() end)
+end)
+sim.expect(answer, nil, "not run before the next frame")
+sim.tick(1)
+sim.expect(answer, OK, "through ExecuteInGameThread")
