@@ -97,72 +97,92 @@ int on_script_thread(lua_State* state) {
     // fn is at 1 with its arguments above it and nothing below, so afterwards only its results remain.
     const int argument_count = lua_gettop(state) - 1;
     int status = LUA_OK;
-    std::thread thread([&] { status = lua_pcall(state, argument_count, LUA_MULTRET, 0); });
-    thread.join();
+    bool started = true;
+    try {
+        std::thread thread([&] { status = lua_pcall(state, argument_count, LUA_MULTRET, 0); });
+        thread.join();
+    } catch (const std::exception&) {
+        started = false;
+    }
+    if (!started) return luaL_error(state, "no thread could be started");
     if (status != LUA_OK) return lua_error(state);
     return lua_gettop(state);
 }
 
-// sim.call_concurrently(export_name, threads, ...integers): each thread opens its own Lua state,
-// loads the export from the module and calls it with the integers at the same moment. Returns a
-// table with each thread's result (nil when the export gave none, false when loading failed).
-// Their states stay open for the rest of the process.
+struct ConcurrentOutcome {
+    bool loaded = false;
+    bool has_result = false;
+    std::string result;
+};
+
+// Each thread loads the export into its own Lua state, then all call it at the same moment. The
+// states stay open: closing them would unload the module, which a game never does.
+std::vector<ConcurrentOutcome> call_on_threads(const std::string& module_path, const std::string& export_name,
+                                               std::size_t thread_count, const std::vector<lua_Integer>& arguments) {
+    std::vector<ConcurrentOutcome> outcomes(thread_count);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    try {
+        for (std::size_t i = 0; i < thread_count; ++i) {
+            lua_State* own = luaL_newstate();
+            if (own == nullptr) break;
+            luaL_openlibs(own);
+            threads.emplace_back([&, own, i] {
+                lua_getglobal(own, "package");
+                lua_getfield(own, -1, "loadlib");
+                lua_pushstring(own, module_path.c_str());
+                lua_pushstring(own, export_name.c_str());
+                const bool loaded = lua_pcall(own, 2, 1, 0) == LUA_OK && lua_isfunction(own, -1);
+                while (!go.load()) std::this_thread::yield();
+                if (!loaded) return;
+                outcomes[i].loaded = true;
+                for (const lua_Integer argument : arguments) lua_pushinteger(own, argument);
+                if (lua_pcall(own, static_cast<int>(arguments.size()), 1, 0) != LUA_OK) return;
+                if (lua_isstring(own, -1)) {
+                    outcomes[i].has_result = true;
+                    outcomes[i].result = lua_tostring(own, -1);
+                }
+            });
+        }
+    } catch (const std::exception&) {
+        // Fewer threads than asked; those that run still call, the others report not loaded.
+    }
+    go.store(true);
+    for (auto& thread : threads) thread.join();
+    return outcomes;
+}
+
+// sim.call_concurrently(export_name, threads, ...integers): the export called from that many threads
+// at once, each with its own Lua state. Returns each thread's result (nil when the export gave none,
+// false when it could not be loaded or called).
 int call_concurrently(lua_State* state) {
     Scenario& scenario = scenario_of(state);
-    const std::string export_name = luaL_checkstring(state, 1);
+    const char* export_name = luaL_checkstring(state, 1);
     const lua_Integer thread_count = luaL_checkinteger(state, 2);
     luaL_argcheck(state, thread_count >= 1 && thread_count <= kMaxConcurrentCalls, 2, "1 to 64 threads");
-    std::vector<lua_Integer> arguments;
-    for (int i = 3; i <= lua_gettop(state); ++i) arguments.push_back(luaL_checkinteger(state, i));
+    const int top = lua_gettop(state);
+    for (int i = 3; i <= top; ++i) luaL_checkinteger(state, i);
 
-    struct Outcome {
-        bool loaded = false;
-        bool has_result = false;
-        std::string result;
-    };
-    std::vector<Outcome> outcomes(static_cast<std::size_t>(thread_count));
-    std::vector<lua_State*> states;
-    for (lua_Integer i = 0; i < thread_count; ++i) {
-        lua_State* own = luaL_newstate();
-        if (own == nullptr) return luaL_error(state, "Lua state creation failed");
-        luaL_openlibs(own);
-        states.push_back(own);
+    std::vector<ConcurrentOutcome> outcomes;
+    try {
+        std::vector<lua_Integer> arguments;
+        for (int i = 3; i <= top; ++i) arguments.push_back(lua_tointeger(state, i));
+        outcomes = call_on_threads(scenario.module_path, export_name, static_cast<std::size_t>(thread_count),
+                                   arguments);
+    } catch (const std::exception&) {
+        outcomes.clear();
     }
-    std::vector<std::thread> threads;
-    std::atomic<int> ready{0};
-    for (std::size_t i = 0; i < states.size(); ++i) {
-        threads.emplace_back([&, i] {
-            lua_State* own = states[i];
-            lua_getglobal(own, "package");
-            lua_getfield(own, -1, "loadlib");
-            lua_pushstring(own, scenario.module_path.c_str());
-            lua_pushstring(own, export_name.c_str());
-            const bool loaded = lua_pcall(own, 2, 1, 0) == LUA_OK && lua_isfunction(own, -1);
-            ready.fetch_add(1);
-            while (ready.load() < static_cast<int>(states.size())) std::this_thread::yield();
-            if (!loaded) return;
-            outcomes[i].loaded = true;
-            for (const lua_Integer argument : arguments) lua_pushinteger(own, argument);
-            if (lua_pcall(own, static_cast<int>(arguments.size()), 1, 0) != LUA_OK) return;
-            if (lua_isstring(own, -1)) {
-                outcomes[i].has_result = true;
-                outcomes[i].result = lua_tostring(own, -1);
-            }
-        });
-    }
-    for (auto& thread : threads) thread.join();
-    // The states stay open: closing them would unload the module, which a game never does.
-
-    lua_createtable(state, static_cast<int>(outcomes.size()), 0);
-    for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        if (!outcomes[i].loaded) {
+    lua_createtable(state, static_cast<int>(thread_count), 0);
+    for (lua_Integer i = 1; i <= thread_count; ++i) {
+        const auto index = static_cast<std::size_t>(i - 1);
+        if (index >= outcomes.size() || !outcomes[index].loaded) {
             lua_pushboolean(state, 0);
-        } else if (outcomes[i].has_result) {
-            lua_pushlstring(state, outcomes[i].result.data(), outcomes[i].result.size());
+        } else if (outcomes[index].has_result) {
+            lua_pushlstring(state, outcomes[index].result.data(), outcomes[index].result.size());
         } else {
             lua_pushnil(state);
         }
-        lua_rawseti(state, -2, static_cast<lua_Integer>(i + 1));
+        lua_rawseti(state, -2, i);
     }
     return 1;
 }
@@ -224,8 +244,15 @@ int frames_ticked(lua_State* state) {
 // the current world in every frame, like a preview world.
 int new_world(lua_State* state) {
     Scenario& scenario = scenario_of(state);
-    const std::uintptr_t world = scenario.objects.create("UWorld", kWorldObjectSize);
-    if (lua_toboolean(state, 1) != 0) scenario.game_thread.add_extra_world(world);
+    const bool ticked = lua_toboolean(state, 1) != 0;
+    std::uintptr_t world = 0;
+    try {
+        world = scenario.objects.create("UWorld", kWorldObjectSize);
+        if (ticked) scenario.game_thread.add_extra_world(world);
+    } catch (const std::exception&) {
+        world = 0;
+    }
+    if (world == 0) return luaL_error(state, "no further world could be made");
     lua_pushinteger(state, as_lua(world));
     return 1;
 }
@@ -255,7 +282,14 @@ int new_object(lua_State* state) {
     const lua_Integer size = luaL_checkinteger(state, 2);
     luaL_argcheck(state, size >= 8 && size <= static_cast<lua_Integer>(ObjectArena::kMaxBlockSize), 2,
                   "object size");
-    lua_pushinteger(state, as_lua(scenario_of(state).objects.create(class_name, static_cast<std::size_t>(size))));
+    std::uintptr_t object = 0;
+    try {
+        object = scenario_of(state).objects.create(class_name, static_cast<std::size_t>(size));
+    } catch (const std::exception&) {
+        object = 0;
+    }
+    if (object == 0) return luaL_error(state, "object of class '%s' could not be made", class_name);
+    lua_pushinteger(state, as_lua(object));
     return 1;
 }
 
