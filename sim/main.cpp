@@ -94,7 +94,14 @@ int main(int argc, char** argv) {
     {
         StderrCapture capture;
         // Never destroyed: threads the module started may still look at the game when main ends.
-        Scenario& scenario = *new Scenario;
+        Scenario* made = nullptr;
+        try {
+            made = new Scenario;
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "tirramund-sim: %s\n", failure.what());
+            return 1;
+        }
+        Scenario& scenario = *made;
         scenario.module_path = options.module_path;
         scenario.stderr_capture = &capture;
         scenario.image.publish_as_main();
