@@ -498,6 +498,7 @@ bool MainLoop::end_of_pass() {
             stop_reason_ = kReasonConnectionRejected;
             return false;
         }
+        transport_->flush();
         clock_->sleep_ns(kPassSleepNs);
         return true;
     }

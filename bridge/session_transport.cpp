@@ -211,6 +211,10 @@ void SessionTransport::poll(std::uint32_t wait_ms) {
     }
 }
 
+void SessionTransport::flush() {
+    if (host_ != nullptr) enet_host_flush(host_);
+}
+
 void SessionTransport::on_connect(ENetPeer* peer) {
     const auto timeout = static_cast<enet_uint32>(config_.peer_timeout_ms);
     enet_peer_timeout(peer, kEnetTimeoutLimit, timeout, timeout);

@@ -87,6 +87,9 @@ public:
     // One service pass: up to 512 ENet events (only the first call may wait, at most
     // min(wait_ms, 50) ms), the application timeout, the heartbeat, a flush and the statistics.
     void poll(std::uint32_t wait_ms);
+    // Hands to the network at once what the sends since the last poll queued, without waiting or
+    // receiving. The loop calls it before its pause so a pass's sends do not wait for the next poll.
+    void flush();
 
     // Moves the queued events out, oldest first.
     std::vector<TransportEvent> take_events();

@@ -1,6 +1,6 @@
 // End-to-end figures of the bridge loop:
 // - pose latency: two bridges on loopback; a new pose written into the host's local-pose.tsv until
-//   it shows in the client's remote-poses.tsv, over 240 poses written at random phases;
+//   it shows in the client's remote-poses.tsv, over 240 poses written at random phases (12 pairs);
 // - idle CPU: a connected client bridge with nothing to do, over 10 s;
 // - the per-sample pose rule, as a micro-benchmark.
 
@@ -27,9 +27,12 @@ using testing::BridgeProcess;
 using testing::free_udp_port;
 using testing::wait_until;
 
-constexpr int kLatencyPoses = 240;
-// Pickup on the host and the remote-file write on the client each run every 50 ms; a pose waits on
-// average half a period at each.
+// The host's pickup and the client's remote-file write each run every 50 ms, so a pose waits on
+// average half a period at each. Within one pair of processes the two timers keep a fixed phase to
+// each other (set by when each started), so the poses are spread over several pairs whose clients
+// start at random phases.
+constexpr int kLatencyPairs = 12;
+constexpr int kLatencyPosesPerPair = 20;
 constexpr double kCadenceFloorMs = 2 * (50.0 / 2);
 
 std::string pose_line(std::uint64_t sequence) {
@@ -62,8 +65,9 @@ struct ConnectedPair {
     std::optional<BridgeProcess> client;
     bool ok = false;
 
-    ConnectedPair() {
+    explicit ConnectedPair(std::chrono::microseconds client_delay = {}) {
         if (!wait_until([&] { return host.run().exists("status.json"); })) return;
+        std::this_thread::sleep_for(client_delay);
         client.emplace("client", port);
         ok = wait_until([&] { return client->status_contains("\"connected\":true"); });
     }
@@ -75,24 +79,26 @@ struct ConnectedPair {
 
 void BM_PoseLatencyEndToEnd(benchmark::State& state) {
     for (auto _ : state) {
-        ConnectedPair pair;
-        if (!pair.ok) {
-            state.SkipWithError("bridges did not connect");
-            return;
-        }
         std::mt19937 random(12345);
         std::uniform_int_distribution<int> phase_us(0, 50'000);
         std::vector<double> latencies_ms;
-        for (std::uint64_t sequence = 1; sequence <= kLatencyPoses; ++sequence) {
-            std::this_thread::sleep_for(std::chrono::microseconds(phase_us(random)));
-            const std::string expected = "1\t" + pose_line(sequence);
-            const auto written = Clock::now();
-            pair.host.run().write("local-pose.tsv", pose_line(sequence));
-            const auto deadline = written + 1s;
-            while (pair.client->run().read("remote-poses.tsv") != expected && Clock::now() < deadline) {
-                std::this_thread::sleep_for(200us);
+        for (int pair_index = 0; pair_index < kLatencyPairs; ++pair_index) {
+            ConnectedPair pair(std::chrono::microseconds(phase_us(random)));
+            if (!pair.ok) {
+                state.SkipWithError("bridges did not connect");
+                return;
             }
-            latencies_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - written).count());
+            for (std::uint64_t sequence = 1; sequence <= kLatencyPosesPerPair; ++sequence) {
+                std::this_thread::sleep_for(std::chrono::microseconds(phase_us(random)));
+                const std::string expected = "1\t" + pose_line(sequence);
+                const auto written = Clock::now();
+                pair.host.run().write("local-pose.tsv", pose_line(sequence));
+                const auto deadline = written + 1s;
+                while (pair.client->run().read("remote-poses.tsv") != expected && Clock::now() < deadline) {
+                    std::this_thread::sleep_for(200us);
+                }
+                latencies_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - written).count());
+            }
         }
         std::sort(latencies_ms.begin(), latencies_ms.end());
         state.counters["median_ms"] = latencies_ms[latencies_ms.size() / 2];
