@@ -13,10 +13,6 @@ void TIRRAMUND_GAME_ABI finalize_bone_transform_detour(std::uintptr_t component)
     trampoline_as<FinalizeBoneTransformFunction>(Hook::finalize_bone_transform)(component);
 }
 
-void TIRRAMUND_GAME_ABI hud_draw_detour(std::uintptr_t hud) {
-    trampoline_as<HudDrawFunction>(Hook::hud_draw)(hud);
-}
-
 std::uint64_t TIRRAMUND_GAME_ABI combat_phase_detour(std::uintptr_t service, std::uint8_t phase) {
     return trampoline_as<CombatPhaseFunction>(Hook::combat_phase)(service, phase);
 }

@@ -1,0 +1,28 @@
+#pragma once
+// Mesh identity of a body: the 64-bit FNV-1a hash over the UTF-16 bytes (terminator included) of the
+// path name of the asset its mesh component shows. Two bodies of one member share it, so it tells
+// that the game really handed the player that member's body. Cached per asset for the run.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "native/game_calls.hpp"
+
+namespace tirramund::native {
+
+// Path names the identity accepts, in characters without the terminator.
+inline constexpr std::size_t kMeshPathMinCharacters = 2;
+inline constexpr std::size_t kMeshPathMaxCharacters = 2047;
+// Assets remembered per run; past this the cache starts afresh.
+inline constexpr std::size_t kMeshIdentityCacheLimit = 1024;
+
+// 0 when the body, its mesh, the asset or an acceptable path name cannot be had.
+std::uint64_t mesh_identity(const GameCalls& game, std::uintptr_t body);
+
+// FNV-1a over bytes.
+std::uint64_t fnv1a64(const void* bytes, std::size_t size);
+
+// Forgets every cached identity (native start).
+void reset_mesh_identity_cache();
+
+}  // namespace tirramund::native

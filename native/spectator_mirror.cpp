@@ -1,0 +1,76 @@
+#include "native/spectator_mirror.hpp"
+
+#include "native/adapter_state.hpp"
+#include "native/game_layout_clan.hpp"
+#include "native/puppet_motion.hpp"
+
+namespace tirramund::native {
+namespace {
+
+namespace offsets = layout::offsets;
+
+// The host is player 1.
+constexpr std::uint64_t kHostPlayer = 1;
+
+struct SpectatorMirror {
+    std::uintptr_t body = 0;
+    std::uintptr_t mesh = 0;
+    bool has_host_pose = false;
+    std::int64_t last_host_pose_ns = 0;
+    Interpolation motion;
+};
+
+SpectatorMirror& mirror() {
+    static auto* const state = new SpectatorMirror;
+    return *state;
+}
+
+}  // namespace
+
+void spectator_pose_step(const GameCalls&, std::uint32_t local_member, std::uintptr_t body,
+                         const ActorPose& body_pose, const std::vector<exchange::RemotePose>& records,
+                         std::int64_t now_ns) {
+    SpectatorMirror& m = mirror();
+    std::uintptr_t mesh = 0;
+    read_field(body, offsets::kCharacterMesh, mesh);
+    if (body != m.body || mesh != m.mesh) {
+        m = SpectatorMirror{};
+        m.body = body;
+        m.mesh = mesh;
+    }
+    AdapterCounters& counters = adapter_state().counters;
+    for (const exchange::RemotePose& record : records) {
+        if (record.player != kHostPlayer || record.pose.member != local_member ||
+            record.pose.sequence <= counters.host_pose_sequence) {
+            continue;
+        }
+        ActorPose target;
+        for (std::size_t i = 0; i < 3; ++i) {
+            target.location[i] = static_cast<float>(record.pose.location[i]);
+            target.rotation[i] = static_cast<float>(record.pose.rotation[i]);
+        }
+        const bool snap =
+            !m.has_host_pose || squared_distance(target.location, body_pose.location) > kSnapSquaredDistance;
+        m.motion.source = snap ? target : body_pose;
+        m.motion.target = target;
+        m.motion.start_ns = now_ns;
+        m.motion.has_target = true;
+        m.has_host_pose = true;
+        counters.host_pose_sequence = record.pose.sequence;
+        m.last_host_pose_ns = now_ns;
+    }
+}
+
+void spectator_mirror_upkeep(const GameCalls& game, std::uintptr_t game_player, std::int64_t now_ns) {
+    SpectatorMirror& m = mirror();
+    std::uintptr_t pawn = 0;
+    if (!m.has_host_pose || now_ns - m.last_host_pose_ns >= kSpectatorPoseFreshNs ||
+        !read_field(game_player, offsets::kGamePlayerPawn, pawn) || pawn != m.body || pawn == 0) {
+        return;
+    }
+    run_interpolated_move(game, pawn, m.motion, now_ns, adapter_state().counters.applied);
+}
+
+void reset_spectator_mirror() { mirror() = SpectatorMirror{}; }
+
+}  // namespace tirramund::native

@@ -1,0 +1,27 @@
+#pragma once
+// The status text of the active phase (the adapter's multi-line key=value text), composed once per
+// full cycle. Lines owned by steps not built yet (bot lines, camera, hands, carried children, remote
+// bones, animation and visual lines) are added by those steps.
+
+#include <cstdint>
+#include <string>
+
+#include "native/actor_pose.hpp"
+#include "native/game_calls.hpp"
+
+namespace tirramund::native {
+
+struct ActiveStatusInput {
+    std::uint32_t local_member = 0;
+    std::uintptr_t clan = 0;
+    std::uintptr_t game_player = 0;
+    std::uintptr_t local_actor = 0;
+    ActorPose pose;
+};
+
+std::string active_status_text(const GameCalls& game, const ActiveStatusInput& input, std::int64_t now_ns);
+
+// The spectator's active status text.
+std::string spectator_status_text(std::uint32_t local_member, const ActorPose& pose);
+
+}  // namespace tirramund::native
