@@ -4,6 +4,8 @@
 
 #include <lua.hpp>
 
+#include <cstdio>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "native/game_layout_clan.hpp"
+#include "platform/guarded_memory.hpp"
 #include "sim/clan_world.hpp"
 #include "sim/controller.hpp"
 #include "sim/object_names.hpp"
@@ -55,6 +58,17 @@ std::uint32_t member_id_at(lua_State* state, int index) {
     luaL_argcheck(state, id > 0 && id <= 0xFFFFFFFF, index, "member ID");
     return static_cast<std::uint32_t>(id);
 }
+// A live stand-in actor with a root component; anything else is a Lua error, never a crash.
+std::uintptr_t actor_at(lua_State* state, int index) {
+    const std::uintptr_t actor = address_at(state, index);
+    std::uintptr_t vtable = 0, root = 0;
+    const bool live = platform::guarded_read_value(actor, vtable) && scenario_of(state).image.contains(vtable) &&
+                      platform::guarded_read_value(actor + offsets::kActorRootComponent, root) &&
+                      platform::guarded_read_value(root, vtable) && scenario_of(state).image.contains(vtable) &&
+                      get<std::uintptr_t>(actor + offsets::kCharacterMesh) != 0;
+    if (!live) luaL_argerror(state, index, "live character required");
+    return actor;
+}
 float float_at(lua_State* state, int index) { return static_cast<float>(luaL_checknumber(state, index)); }
 
 void set_integer(lua_State* state, const char* key, lua_Integer value) {
@@ -66,17 +80,48 @@ void set_number(lua_State* state, const char* key, lua_Number value) {
     lua_setfield(state, -2, key);
 }
 
-lua_Integer field_integer(lua_State* state, int table, const char* key, lua_Integer fallback) {
-    lua_getfield(state, table, key);
-    const lua_Integer value = lua_isnil(state, -1) ? fallback : luaL_checkinteger(state, -1);
-    lua_pop(state, 1);
-    return value;
+// Lua errors do not unwind C++ frames, so failures are carried out as text and raised only once no
+// C++ object is left alive (see fail_with and the builders below).
+constexpr std::size_t kMessageCapacity = 256;
+
+struct Failure {
+    char message[kMessageCapacity] = {};
+    bool failed = false;
+    void set(const char* text) {
+        std::snprintf(message, sizeof message, "%s", text);
+        failed = true;
+    }
+};
+
+// Runs work; a C++ exception becomes a Lua error raised after it has been handled.
+template <class Work>
+int fail_with(lua_State* state, Work&& work) {
+    Failure failure;
+    try {
+        work();
+    } catch (const std::exception& error) {
+        failure.set(error.what());
+    }
+    if (failure.failed) return luaL_error(state, "%s", failure.message);
+    return 0;
 }
-lua_Number field_number(lua_State* state, int table, const char* key, lua_Number fallback) {
+
+// Field readers that never raise: a wrong type is reported through failure.
+bool field_integer(lua_State* state, int table, const char* key, lua_Integer& value, Failure& failure) {
     lua_getfield(state, table, key);
-    const lua_Number value = lua_isnil(state, -1) ? fallback : luaL_checknumber(state, -1);
+    int is_integer = 1;
+    if (!lua_isnil(state, -1)) value = lua_tointegerx(state, -1, &is_integer);
     lua_pop(state, 1);
-    return value;
+    if (is_integer == 0) failure.set((std::string(key) + " must be an integer").c_str());
+    return is_integer != 0;
+}
+bool field_number(lua_State* state, int table, const char* key, lua_Number& value, Failure& failure) {
+    lua_getfield(state, table, key);
+    int is_number = 1;
+    if (!lua_isnil(state, -1)) value = lua_tonumberx(state, -1, &is_number);
+    lua_pop(state, 1);
+    if (is_number == 0) failure.set((std::string(key) + " must be a number").c_str());
+    return is_number != 0;
 }
 bool field_boolean(lua_State* state, int table, const char* key, bool fallback) {
     lua_getfield(state, table, key);
@@ -86,9 +131,10 @@ bool field_boolean(lua_State* state, int table, const char* key, bool fallback) 
 }
 
 // "child", "adult", "elder" or a life-stage number.
-std::uint8_t life_stage(lua_State* state, int table) {
+bool life_stage(lua_State* state, int table, std::uint8_t& stage, Failure& failure) {
     lua_getfield(state, table, "age");
-    std::uint8_t stage = offsets::kLifeStageAdult;
+    bool ok = true;
+    stage = offsets::kLifeStageAdult;
     if (lua_type(state, -1) == LUA_TSTRING) {
         const std::string age = lua_tostring(state, -1);
         if (age == "child") {
@@ -98,15 +144,109 @@ std::uint8_t life_stage(lua_State* state, int table) {
         } else if (age == "elder") {
             stage = offsets::kLifeStageElder;
         } else {
-            luaL_error(state, "age must be child, adult, elder or a number, not '%s'", age.c_str());
+            ok = false;
         }
     } else if (!lua_isnil(state, -1)) {
-        const lua_Integer value = luaL_checkinteger(state, -1);
-        if (value < 0 || value > 255) luaL_error(state, "age number must be a byte");
-        stage = static_cast<std::uint8_t>(value);
+        int is_integer = 0;
+        const lua_Integer value = lua_tointegerx(state, -1, &is_integer);
+        ok = is_integer != 0 && value >= 0 && value <= 255;
+        stage = static_cast<std::uint8_t>(ok ? value : 0);
     }
     lua_pop(state, 1);
-    return stage;
+    if (!ok) failure.set("age must be child, adult, elder or a life-stage byte");
+    return ok;
+}
+
+bool parse_member(lua_State* state, int m, lua_Integer index, MemberSpec& spec, Failure& failure) {
+    if (!lua_istable(state, m)) {
+        failure.set("each member is a table");
+        return false;
+    }
+    lua_Integer id = 100 + index, variant = 0;
+    lua_Number x = 200.0 * static_cast<lua_Number>(index), y = 0, z = 100, yaw = 0;
+    if (!field_integer(state, m, "id", id, failure) || !field_integer(state, m, "variant", variant, failure) ||
+        !field_number(state, m, "x", x, failure) || !field_number(state, m, "y", y, failure) ||
+        !field_number(state, m, "z", z, failure) || !field_number(state, m, "yaw", yaw, failure) ||
+        !life_stage(state, m, spec.life_stage, failure)) {
+        return false;
+    }
+    if (id <= 0 || id > 0xFFFFFFFF || variant < 0 || variant > 255) {
+        failure.set("member id must be a positive 32-bit number and variant a byte");
+        return false;
+    }
+    spec.id = static_cast<std::uint32_t>(id);
+    spec.variant = static_cast<std::uint8_t>(variant);
+    lua_getfield(state, m, "name");
+    const char* name = lua_tostring(state, -1);
+    spec.name = name != nullptr ? name : "Member" + std::to_string(spec.id);
+    lua_pop(state, 1);
+    spec.available = field_boolean(state, m, "available", true);
+    spec.spawned = field_boolean(state, m, "spawned", true);
+    spec.location = Vec3{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+    spec.yaw = static_cast<float>(yaw);
+    return true;
+}
+
+bool parse_options(lua_State* state, ClanWorldOptions& options, Failure& failure) {
+    lua_getfield(state, 1, "members");
+    if (!lua_istable(state, -1)) {
+        lua_pop(state, 1);
+        failure.set("members table required");
+        return false;
+    }
+    const int members = lua_gettop(state);
+    const auto count = static_cast<lua_Integer>(lua_rawlen(state, members));
+    bool ok = count <= static_cast<lua_Integer>(kMaxClanMembers);
+    if (!ok) failure.set("too many members");
+    for (lua_Integer i = 1; ok && i <= count; ++i) {
+        lua_rawgeti(state, members, i);
+        MemberSpec spec;
+        ok = parse_member(state, lua_gettop(state), i, spec, failure);
+        if (ok) options.members.push_back(spec);
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+    if (!ok) return false;
+    lua_Integer played = options.members.empty() ? 0 : options.members.front().id;
+    lua_Integer frames = options.handover_frames;
+    lua_Number width = options.canvas_width, height = options.canvas_height;
+    if (!field_integer(state, 1, "played", played, failure) ||
+        !field_integer(state, 1, "handover_frames", frames, failure) ||
+        !field_number(state, 1, "canvas_width", width, failure) ||
+        !field_number(state, 1, "canvas_height", height, failure)) {
+        return false;
+    }
+    if (played <= 0 || played > 0xFFFFFFFF || frames < 0 || frames > 1000000) {
+        failure.set("played must be a member ID and handover_frames 0 to 1000000");
+        return false;
+    }
+    options.played_member = static_cast<std::uint32_t>(played);
+    options.handover_frames = static_cast<std::uint32_t>(frames);
+    options.canvas_width = static_cast<float>(width);
+    options.canvas_height = static_cast<float>(height);
+    return true;
+}
+
+// Builds the scenario's clan world; null with failure set when it cannot.
+ClanWorld* build_clan_world(lua_State* state, Failure& failure) {
+    ClanWorldOptions options;
+    if (!parse_options(state, options, failure)) return nullptr;
+    Scenario& scenario = scenario_of(state);
+    ClanWorlds& table = clan_worlds();
+    std::lock_guard lock(table.mutex);
+    if (table.worlds.count(&scenario) != 0) {
+        failure.set("this game already has its clan world");
+        return nullptr;
+    }
+    try {
+        auto world = std::make_unique<ClanWorld>(scenario.image, scenario.objects, scenario.world, options);
+        ClanWorld* built = world.get();
+        table.worlds[&scenario] = std::move(world);
+        return built;
+    } catch (const std::exception& error) {
+        failure.set(error.what());
+        return nullptr;
+    }
 }
 
 void push_world(lua_State* state, ClanWorld& world) {
@@ -125,64 +265,9 @@ void push_world(lua_State* state, ClanWorld& world) {
 // game (once); returns its addresses.
 int lua_clan_world(lua_State* state) {
     luaL_checktype(state, 1, LUA_TTABLE);
-    ClanWorldOptions options;
-    lua_getfield(state, 1, "members");
-    luaL_argcheck(state, lua_istable(state, -1), 1, "members table required");
-    const int members = lua_gettop(state);
-    const lua_Integer count = static_cast<lua_Integer>(lua_rawlen(state, members));
-    for (lua_Integer i = 1; i <= count; ++i) {
-        lua_rawgeti(state, members, i);
-        const int m = lua_gettop(state);
-        luaL_argcheck(state, lua_istable(state, m), 1, "each member is a table");
-        MemberSpec spec;
-        const lua_Integer id = field_integer(state, m, "id", 100 + i);
-        luaL_argcheck(state, id > 0 && id <= 0xFFFFFFFF, 1, "member ID");
-        spec.id = static_cast<std::uint32_t>(id);
-        lua_getfield(state, m, "name");
-        spec.name = lua_isnil(state, -1) ? "Member" + std::to_string(spec.id) : luaL_checkstring(state, -1);
-        lua_pop(state, 1);
-        spec.life_stage = life_stage(state, m);
-        const lua_Integer variant = field_integer(state, m, "variant", 0);
-        luaL_argcheck(state, variant >= 0 && variant <= 255, 1, "variant is a byte");
-        spec.variant = static_cast<std::uint8_t>(variant);
-        spec.available = field_boolean(state, m, "available", true);
-        spec.spawned = field_boolean(state, m, "spawned", true);
-        spec.location = Vec3{static_cast<float>(field_number(state, m, "x", 200.0 * static_cast<double>(i))),
-                             static_cast<float>(field_number(state, m, "y", 0)),
-                             static_cast<float>(field_number(state, m, "z", 100))};
-        spec.yaw = static_cast<float>(field_number(state, m, "yaw", 0));
-        options.members.push_back(spec);
-        lua_pop(state, 1);
-    }
-    lua_pop(state, 1);
-    const lua_Integer played = field_integer(state, 1, "played",
-                                             options.members.empty() ? 0 : options.members.front().id);
-    luaL_argcheck(state, played > 0 && played <= 0xFFFFFFFF, 1, "played member ID");
-    options.played_member = static_cast<std::uint32_t>(played);
-    options.canvas_width = static_cast<float>(field_number(state, 1, "canvas_width", options.canvas_width));
-    options.canvas_height = static_cast<float>(field_number(state, 1, "canvas_height", options.canvas_height));
-    const lua_Integer frames = field_integer(state, 1, "handover_frames", options.handover_frames);
-    luaL_argcheck(state, frames >= 0 && frames <= 1000000, 1, "handover frames");
-    options.handover_frames = static_cast<std::uint32_t>(frames);
-
-    Scenario& scenario = scenario_of(state);
-    ClanWorlds& table = clan_worlds();
-    std::unique_lock lock(table.mutex);
-    if (table.worlds.count(&scenario) != 0) {
-        lock.unlock();
-        return luaL_error(state, "this game already has its clan world");
-    }
-    std::string error;
-    try {
-        table.worlds[&scenario] =
-            std::make_unique<ClanWorld>(scenario.image, scenario.objects, scenario.world, options);
-    } catch (const std::exception& failure) {
-        error = failure.what();
-    }
-    ClanWorld* world = error.empty() ? table.worlds[&scenario].get() : nullptr;
-    if (!error.empty()) table.worlds.erase(&scenario);
-    lock.unlock();
-    if (world == nullptr) return luaL_error(state, "%s", error.c_str());
+    Failure failure;
+    ClanWorld* world = build_clan_world(state, failure);
+    if (world == nullptr) return luaL_error(state, "%s", failure.message);
     push_world(state, *world);
     return 1;
 }
@@ -263,11 +348,7 @@ int lua_replace_body(lua_State* state) {
     ClanWorld& world = clan_world(state);
     const std::uint32_t id = member_id_at(state, 1);
     std::uintptr_t actor = 0;
-    try {
-        actor = world.replace_body(id).actor;
-    } catch (const std::exception& failure) {
-        return luaL_error(state, "%s", failure.what());
-    }
+    fail_with(state, [&] { actor = world.replace_body(id).actor; });
     lua_pushinteger(state, as_lua(actor));
     return 1;
 }
@@ -276,35 +357,25 @@ int lua_set_wander(lua_State* state) {
     ClanWorld& world = clan_world(state);
     const std::uint32_t id = member_id_at(state, 1);
     const float vx = float_at(state, 2), vy = float_at(state, 3);
-    try {
-        world.set_wander(id, vx, vy);
-    } catch (const std::exception& failure) {
-        return luaL_error(state, "%s", failure.what());
-    }
-    return 0;
+    return fail_with(state, [&] { world.set_wander(id, vx, vy); });
 }
 
 // sim.walk(actor, direction_x, direction_y, speed, seconds)
 int lua_walk(lua_State* state) {
     ClanWorld& world = clan_world(state);
-    const std::uintptr_t actor = address_at(state, 1);
+    const std::uintptr_t actor = actor_at(state, 1);
     const float dx = float_at(state, 2), dy = float_at(state, 3), speed = float_at(state, 4),
                 seconds = float_at(state, 5);
-    try {
-        world.walking().walk(actor, dx, dy, speed, seconds);
-    } catch (const std::exception& failure) {
-        return luaL_error(state, "%s", failure.what());
-    }
-    return 0;
+    return fail_with(state, [&] { world.walking().walk(actor, dx, dy, speed, seconds); });
 }
 
 int lua_walking(lua_State* state) {
-    lua_pushboolean(state, clan_world(state).walking().walking(address_at(state, 1)) ? 1 : 0);
+    lua_pushboolean(state, clan_world(state).walking().walking(actor_at(state, 1)) ? 1 : 0);
     return 1;
 }
 
 int lua_actor_location(lua_State* state) {
-    const Vec3 location = actor_location(address_at(state, 1));
+    const Vec3 location = actor_location(actor_at(state, 1));
     lua_pushnumber(state, location.x);
     lua_pushnumber(state, location.y);
     lua_pushnumber(state, location.z);
@@ -312,7 +383,7 @@ int lua_actor_location(lua_State* state) {
 }
 
 int lua_actor_rotation(lua_State* state) {
-    const Rotator rotation = actor_rotation(address_at(state, 1));
+    const Rotator rotation = actor_rotation(actor_at(state, 1));
     lua_pushnumber(state, rotation.pitch);
     lua_pushnumber(state, rotation.yaw);
     lua_pushnumber(state, rotation.roll);
@@ -321,7 +392,7 @@ int lua_actor_rotation(lua_State* state) {
 
 // sim.place_actor(actor, x, y, z [, pitch, yaw, roll]): as the game moving it (no module involved).
 int lua_place_actor(lua_State* state) {
-    const std::uintptr_t actor = address_at(state, 1);
+    const std::uintptr_t actor = actor_at(state, 1);
     const Vec3 location{float_at(state, 2), float_at(state, 3), float_at(state, 4)};
     if (lua_gettop(state) >= 7) {
         place_actor(actor, location, Rotator{float_at(state, 5), float_at(state, 6), float_at(state, 7)});
@@ -333,7 +404,7 @@ int lua_place_actor(lua_State* state) {
 
 // sim.tick_state(actor): {actor_tick, movement_tick, logic, controller_tick} of a character.
 int lua_tick_state(lua_State* state) {
-    const std::uintptr_t actor = address_at(state, 1);
+    const std::uintptr_t actor = actor_at(state, 1);
     const auto movement = get<std::uintptr_t>(actor + offsets::kCharacterMovement);
     const auto controller = get<std::uintptr_t>(actor + offsets::kPawnController);
     lua_newtable(state);
@@ -395,7 +466,7 @@ int lua_set_canvas(lua_State* state) {
 }
 
 int lua_set_bounds_extent(lua_State* state) {
-    const std::uintptr_t actor = address_at(state, 1);
+    const std::uintptr_t actor = actor_at(state, 1);
     put(actor + kCharacterBoundsExtent, float_at(state, 2));
     put(actor + kCharacterBoundsExtent + 4, float_at(state, 3));
     put(actor + kCharacterBoundsExtent + 8, float_at(state, 4));
@@ -403,7 +474,7 @@ int lua_set_bounds_extent(lua_State* state) {
 }
 
 int lua_set_custom_animation(lua_State* state) {
-    const std::uintptr_t actor = address_at(state, 1);
+    const std::uintptr_t actor = actor_at(state, 1);
     const auto holder = get<std::uintptr_t>(actor + offsets::kCharacterCustomAnimation);
     const auto animation_state = get<std::uintptr_t>(holder + offsets::kCustomAnimationState);
     put<std::uint8_t>(animation_state + offsets::kCustomAnimationActive, lua_toboolean(state, 2) ? 1 : 0);
@@ -411,7 +482,7 @@ int lua_set_custom_animation(lua_State* state) {
 }
 
 int lua_custom_animation_playing(lua_State* state) {
-    lua_pushboolean(state, custom_animation_playing(address_at(state, 1)) ? 1 : 0);
+    lua_pushboolean(state, custom_animation_playing(actor_at(state, 1)) ? 1 : 0);
     return 1;
 }
 
