@@ -18,7 +18,11 @@ void TIRRAMUND_GAME_ABI world_tick(std::uintptr_t world, std::int32_t, float del
 
 World::World(GameImage& image, ObjectArena& objects)
     : image_(image), address_(objects.create("UWorld", kWorldObjectSize)) {
-    image_.set_function_body(GameFunctionId::world_tick, reinterpret_cast<void*>(&world_tick));
+    // Only the first world gives UWorld::Tick its body: a later one must not drop a detour or a
+    // body chained onto it.
+    if (image_.slot_target(GameFunctionId::world_tick) == reinterpret_cast<void*>(&stub_game_function)) {
+        image_.set_function_body(GameFunctionId::world_tick, reinterpret_cast<void*>(&world_tick));
+    }
 }
 
 void World::make_current() { put(image_.address(layout::kCurrentWorldRva), address_); }

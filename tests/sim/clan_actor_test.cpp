@@ -122,6 +122,15 @@ TEST_F(ClanWorldTest, WalkingMovesTheRootComponentEachFrameUntilItsTimeIsUp) {
     EXPECT_THROW(clan->walking().walk(body, 0, 0, 100, 1), std::invalid_argument);
 }
 
+TEST_F(ClanWorldTest, AnotherWorldLeavesTheClanWorldsFrameInPlace) {
+    World preview{image, objects};
+    game_thread.add_extra_world(preview.address());
+    clan->walking().walk(clan->pawn(), 1.0f, 0.0f, 60.0f, 10.0f);
+    tick(60);
+    EXPECT_NEAR(root_location(clan->pawn()).x, 60.0f, 0.01) << "walked once per frame of the clan's world";
+    EXPECT_EQ(preview.frames_ticked(), 60u);
+}
+
 TEST_F(ClanWorldTest, AiWalkingStopsWhenAnyOfItsSwitchesIsOff) {
     const std::uintptr_t body = actor(kAdult);
     const std::uintptr_t controller = field(body, offsets::kPawnController);
