@@ -216,6 +216,37 @@ TEST_F(SpineRawToHost, ReconnectingRawPeerGetsItsSequencesBack) {
     EXPECT_EQ(host->count(Type::avatar), 0u);
 }
 
+TEST_F(SpineRawToHost, EventQueueHoldsAtMost4096AndNewCommandsBackOffBeforeThat) {
+    auto raw = admitted_raw();
+    host->take_events = false;
+    for (std::uint64_t sequence = 1; sequence <= 3999; ++sequence)
+        raw->send(frame(Kind::presentation, session, sequence, 9, player, bytes_of("p")));
+    raw->send(frame(Kind::command, session, 1, 0, player, bytes_of("fits: 4000th event")));
+    raw->send(frame(Kind::presentation, session, 5000, 9, player, bytes_of("4001st")));
+    RawEnet* r = raw.get();
+    ASSERT_TRUE(pump_until({host.get(), r}, [&] { return (*host)->statistics().rx_messages >= 4001 + 1; }, 20000));
+    raw->send(frame(Kind::command, session, 2, 0, player, bytes_of("queue holds 4001")));
+    ASSERT_TRUE(pump_until({host.get(), r}, [r] { return r->disconnect_code.has_value(); }, 20000));
+    EXPECT_EQ(*raw->disconnect_code, 2u);
+    std::vector<TransportEvent> events = (*host)->take_events();
+    ASSERT_EQ(events.size(), 4003u);  // and the protocol error with its `left`
+    EXPECT_EQ(events[3999].type, Type::command);
+    EXPECT_EQ(events[4001].text, "command_backpressure");
+    EXPECT_EQ(events[4002].type, Type::left);
+
+    // Past 4096 events are dropped and the last error says so.
+    auto second = admitted_raw(identity(2));
+    host->take_events = false;
+    for (std::uint64_t sequence = 1; sequence <= 4100; ++sequence)
+        second->send(frame(Kind::presentation, session, sequence, 9, player, bytes_of("p")));
+    RawEnet* s2 = second.get();
+    const auto before = (*host)->statistics().rx_messages;
+    ASSERT_TRUE(pump_until({host.get(), s2}, [&] { return (*host)->statistics().rx_messages >= before + 4100; }, 20000));
+    EXPECT_EQ((*host)->take_events().size(), kEventQueueCapacity);
+    EXPECT_EQ((*host)->last_error(), "event_queue_capacity");
+    EXPECT_TRUE(second->connected);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Client side: a SessionTransport client connects to a raw ENet server.
 

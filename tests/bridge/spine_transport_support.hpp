@@ -53,6 +53,7 @@ struct Endpoint : Pumped {
 
     void service() override {
         transport->poll(0);
+        if (!take_events) return;
         for (auto& event : transport->take_events()) events.push_back(std::move(event));
     }
 
@@ -78,6 +79,7 @@ struct Endpoint : Pumped {
     ManualClock clock;
     std::unique_ptr<SessionTransport> transport;
     std::vector<TransportEvent> events;
+    bool take_events = true;  // false lets the transport's own queue fill up
 };
 
 inline bool pump_until(const std::vector<Pumped*>& endpoints, const std::function<bool()>& done,
