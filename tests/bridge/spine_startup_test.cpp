@@ -211,6 +211,37 @@ TEST(SpineStartup, OldStopRequestIsRemovedAndLastOptionWins) {
     EXPECT_EQ(run.read("stderr.txt"), "");
 }
 
+bool udp_port_free(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+TEST(SpineStartup, HostDefaultsToLoopbackOnPort27820) {
+    if (!udp_port_free(27820)) GTEST_SKIP() << "port 27820 is in use";
+    TempRunDir run("spine-startup");
+    ChildProcess bridge(kBridgeBinary, {"--role", "host", "--run-dir", run.path().string()}, (run / "stderr.txt").string());
+    ASSERT_TRUE(wait_until([&] { return run.read("bridge.log").find("bridge_started role=host") != std::string::npos; }))
+        << run.read("stderr.txt");
+
+    BridgeConfig config;
+    config.identity = "startup-default-client";
+    SessionTransport client(config);
+    ASSERT_TRUE(client.open_client("127.0.0.1", 27820));
+    EXPECT_TRUE(wait_until([&] {
+        client.poll(0);
+        return client.session_established();
+    }));
+    client.close();
+    run.write("stop.request", "");
+    EXPECT_EQ(bridge.wait(), std::optional<int>(0));
+}
+
 TEST(SpineStartup, UnsignedLongParsingLikeThirtyTwoBitStoul) {
     struct Case {
         const char* text;
