@@ -19,15 +19,16 @@ namespace offsets = native::layout::offsets;
 
 using WorldTick = platform::GameFunction<void, std::uintptr_t, std::int32_t, float>;
 
-// The clan world of each stand-in world, and the world tick body it chained onto.
+// The clan world of each stand-in world, and the world tick body the clan worlds chain onto (the
+// stand-in world's own, the same for every image of the process).
 struct FrameLink {
     std::uintptr_t world;
-    WorldTick previous;
-    ClanWorld* clan_world;  // null once that clan world is gone
+    ClanWorld* clan_world;
 };
 
 struct FrameLinks {
     std::mutex mutex;
+    WorldTick underlying = nullptr;
     std::vector<FrameLink> links;
 };
 
@@ -36,18 +37,20 @@ FrameLinks& frame_links() {
     return *instance;
 }
 
-// UWorld::Tick of a world with a clan world: the world's own tick, then the clan world's frame.
+// UWorld::Tick with clan worlds: every world's own tick, then the frame of that world's clan world.
 void TIRRAMUND_GAME_ABI clan_world_tick(std::uintptr_t world, std::int32_t tick_type, float delta_seconds) {
-    FrameLink link{};
+    WorldTick underlying = nullptr;
+    ClanWorld* clan_world = nullptr;
     {
         FrameLinks& table = frame_links();
         std::lock_guard lock(table.mutex);
-        for (const FrameLink& candidate : table.links) {
-            if (candidate.world == world) link = candidate;
+        underlying = table.underlying;
+        for (const FrameLink& link : table.links) {
+            if (link.world == world) clan_world = link.clan_world;
         }
     }
-    if (link.previous != nullptr) link.previous(world, tick_type, delta_seconds);
-    if (link.clan_world != nullptr) link.clan_world->frame(delta_seconds);
+    if (underlying != nullptr) underlying(world, tick_type, delta_seconds);
+    if (clan_world != nullptr) clan_world->frame(delta_seconds);
 }
 
 std::uintptr_t TIRRAMUND_GAME_ABI resolver_body(std::uintptr_t address) { return resolve_weak_reference(address); }
@@ -122,23 +125,22 @@ ClanWorld::ClanWorld(GameImage& image, ObjectArena& objects, World& world, const
     FrameLinks& table = frame_links();
     std::lock_guard lock(table.mutex);
     for (const FrameLink& link : table.links) {
-        if (link.world == world_.address() && link.clan_world != nullptr) {
-            throw std::invalid_argument("the world already has a clan world");
-        }
+        if (link.world == world_.address()) throw std::invalid_argument("the world already has a clan world");
     }
-    std::erase_if(table.links, [&](const FrameLink& link) { return link.world == world_.address(); });
-    auto* previous = reinterpret_cast<WorldTick>(image_.slot_target(GameFunctionId::world_tick));
-    if (previous == &clan_world_tick) previous = nullptr;
-    table.links.push_back(FrameLink{world_.address(), previous, this});
-    image_.set_function_body(GameFunctionId::world_tick, reinterpret_cast<void*>(&clan_world_tick));
+    auto* current = reinterpret_cast<WorldTick>(image_.slot_target(GameFunctionId::world_tick));
+    if (current != &clan_world_tick) {
+        if (table.underlying == nullptr) table.underlying = current;
+        // Anything else there is a detour: chaining under it would hide every frame from it.
+        if (current != table.underlying) throw std::logic_error("create the clan world before UWorld::Tick is hooked");
+        image_.set_function_body(GameFunctionId::world_tick, reinterpret_cast<void*>(&clan_world_tick));
+    }
+    table.links.push_back(FrameLink{world_.address(), this});
 }
 
 ClanWorld::~ClanWorld() {
     FrameLinks& table = frame_links();
     std::lock_guard lock(table.mutex);
-    for (FrameLink& link : table.links) {
-        if (link.clan_world == this) link.clan_world = nullptr;
-    }
+    std::erase_if(table.links, [&](const FrameLink& link) { return link.clan_world == this; });
     put<std::uintptr_t>(player_.event_target + kEventTargetQueue, 0);
 }
 

@@ -6,7 +6,8 @@
 // handles due switch events, walks scripted walkers, lets AI members wander, moves the camera and
 // draws the HUD through the HUD draw function at its offset.
 //
-// Create it before the module hooks UWorld::Tick: it chains its frame onto the world's tick body.
+// Create it before the module hooks UWorld::Tick: it chains its frame onto the world's tick body
+// (and refuses with std::logic_error once something else holds that slot).
 
 #include <cstdint>
 #include <memory>
