@@ -165,8 +165,9 @@ void set_custom_animation_playing(const Character& character, bool playing) {
 
 bool custom_animation_playing(std::uintptr_t actor) {
     const auto holder = get<std::uintptr_t>(actor + offsets::kCharacterCustomAnimation);
+    if (holder == 0) return false;
     const auto state = get<std::uintptr_t>(holder + offsets::kCustomAnimationState);
-    return get<std::uint8_t>(state + offsets::kCustomAnimationActive) != 0;
+    return state != 0 && get<std::uint8_t>(state + offsets::kCustomAnimationActive) != 0;
 }
 
 void install_character_functions(GameImage& image) {

@@ -476,6 +476,7 @@ int lua_set_bounds_extent(lua_State* state) {
 int lua_set_custom_animation(lua_State* state) {
     const std::uintptr_t actor = actor_at(state, 1);
     const auto holder = get<std::uintptr_t>(actor + offsets::kCharacterCustomAnimation);
+    if (holder == 0) return luaL_error(state, "the body has no custom animation holder");
     const auto animation_state = get<std::uintptr_t>(holder + offsets::kCustomAnimationState);
     put<std::uint8_t>(animation_state + offsets::kCustomAnimationActive, lua_toboolean(state, 2) ? 1 : 0);
     return 0;
@@ -484,6 +485,40 @@ int lua_set_custom_animation(lua_State* state) {
 int lua_custom_animation_playing(lua_State* state) {
     lua_pushboolean(state, custom_animation_playing(actor_at(state, 1)) ? 1 : 0);
     return 1;
+}
+
+// sim.member_state(id): what the module's leases change, as the game sees it: {update_enabled,
+// roster_flag, mesh_update, actor_tick, movement_tick, logic, controller_tick, controlled}.
+int lua_member_state(lua_State* state) {
+    ClanWorld& world = clan_world(state);
+    const Member* m = world.member(member_id_at(state, 1));
+    if (m == nullptr) return luaL_error(state, "no such member");
+    lua_newtable(state);
+    lua_pushboolean(state, update_enabled(world.clan(), m->entry.process) ? 1 : 0);
+    lua_setfield(state, -2, "update_enabled");
+    set_integer(state, "roster_flag", get<std::uint8_t>(m->entry.member_object + offsets::kMemberObjectRosterFlag));
+    const std::uintptr_t actor = m->body.actor;
+    if (actor == 0) return 1;
+    set_integer(state, "mesh_update", get<std::uint8_t>(m->body.mesh + offsets::kMeshUpdate));
+    const auto controller = get<std::uintptr_t>(actor + offsets::kPawnController);
+    lua_pushboolean(state, actor_tick_enabled(actor) ? 1 : 0);
+    lua_setfield(state, -2, "actor_tick");
+    lua_pushboolean(state, component_tick_enabled(m->body.movement) ? 1 : 0);
+    lua_setfield(state, -2, "movement_tick");
+    lua_pushboolean(state, logic_enabled(actor) ? 1 : 0);
+    lua_setfield(state, -2, "logic");
+    lua_pushboolean(state, controller != 0 && actor_tick_enabled(controller) ? 1 : 0);
+    lua_setfield(state, -2, "controller_tick");
+    lua_pushboolean(state, (get<std::uint8_t>(actor + offsets::kPawnControlFlags) & offsets::kPawnControlled) != 0);
+    lua_setfield(state, -2, "controlled");
+    return 1;
+}
+
+// sim.break_custom_animation(actor): the body loses its custom animation holder, so nothing can
+// finish its custom animation any more (a body the module cannot restore).
+int lua_break_custom_animation(lua_State* state) {
+    put<std::uintptr_t>(actor_at(state, 1) + offsets::kCharacterCustomAnimation, 0);
+    return 0;
 }
 
 int lua_live_engine_strings(lua_State* state) {
@@ -519,6 +554,8 @@ void install(lua_State* state) {
         {"set_custom_animation", &lua_set_custom_animation},
         {"custom_animation_playing", &lua_custom_animation_playing},
         {"live_engine_strings", &lua_live_engine_strings},
+        {"member_state", &lua_member_state},
+        {"break_custom_animation", &lua_break_custom_animation},
         {nullptr, nullptr},
     };
     luaL_setfuncs(state, functions, 0);
