@@ -334,6 +334,13 @@ int lua_set_handover(lua_State* state) {
     return 0;
 }
 
+// sim.set_handover_displacement(dx, dy, dz): where the game puts a body it hands over, from where
+// the member stood.
+int lua_set_handover_displacement(lua_State* state) {
+    clan_world(state).set_handover_displacement(Vec3{float_at(state, 1), float_at(state, 2), float_at(state, 3)});
+    return 0;
+}
+
 int lua_pending_switches(lua_State* state) {
     lua_pushinteger(state, static_cast<lua_Integer>(clan_world(state).switch_events().pending()));
     return 1;
@@ -535,6 +542,7 @@ void install(lua_State* state) {
         {"clan_pawn", &lua_clan_pawn},
         {"set_playing", &lua_set_playing},
         {"set_handover", &lua_set_handover},
+        {"set_handover_displacement", &lua_set_handover_displacement},
         {"pending_switches", &lua_pending_switches},
         {"game_switch_player", &lua_game_switch_player},
         {"replace_body", &lua_replace_body},

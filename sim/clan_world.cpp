@@ -208,7 +208,7 @@ void ClanWorld::set_wander(std::uint32_t id, float velocity_x, float velocity_y)
 }
 
 void ClanWorld::frame(float delta_seconds) {
-    switch_events_->handle_due(player_.object, handover_frames_, handover_blocked_);
+    switch_events_->handle_due(player_.object, handover_frames_, handover_blocked_, handover_displacement_);
     walking_.step(delta_seconds);
 
     const std::uintptr_t played = pawn();

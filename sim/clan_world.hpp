@@ -78,6 +78,8 @@ public:
     // Frames the game takes to handle a switch event; while blocked it never handles one.
     void set_handover_frames(std::uint32_t frames) { handover_frames_ = frames; }
     void set_handover_blocked(bool blocked) { handover_blocked_ = blocked; }
+    // How far from where the member stood the game puts a body it hands over (none by default).
+    void set_handover_displacement(const Vec3& displacement) { handover_displacement_ = displacement; }
     // The game itself hands the player another member's body now (as the player choosing another
     // member in the game does); false when that member has no body.
     bool game_switches_player(std::uint32_t id);
@@ -106,6 +108,7 @@ private:
     std::unique_ptr<SwitchEventQueue> switch_events_;
     std::uint32_t handover_frames_;
     bool handover_blocked_ = false;
+    Vec3 handover_displacement_;
 };
 
 // Mesh asset path of a member's bodies, from its name.

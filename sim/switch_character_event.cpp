@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "native/game_layout_clan.hpp"
+#include "sim/character.hpp"
 #include "sim/game_player.hpp"
 
 namespace tirramund::sim {
@@ -105,7 +106,8 @@ void SwitchEventQueue::push(std::uintptr_t event) {
     pending_.push_back(Pending{event, world_.frames_ticked()});
 }
 
-void SwitchEventQueue::handle_due(std::uintptr_t game_player, std::uint32_t handover_frames, bool blocked) {
+void SwitchEventQueue::handle_due(std::uintptr_t game_player, std::uint32_t handover_frames, bool blocked,
+                                  const Vec3& displacement) {
     const std::uint64_t frame = world_.frames_ticked();
     std::vector<std::uintptr_t> due;
     {
@@ -134,7 +136,17 @@ void SwitchEventQueue::handle_due(std::uintptr_t game_player, std::uint32_t hand
                                      offsets::kSwitchEventActiveValue &&
                                  get<std::uint8_t>(event + offsets::kSwitchEventMode) ==
                                      offsets::kSwitchEventModeValue;
-        if (well_formed) switch_function(game_player, get<std::uintptr_t>(event + offsets::kSwitchEventProcess));
+        const std::uintptr_t before = game_player_pawn(game_player);
+        if (well_formed && switch_function(game_player, get<std::uintptr_t>(event + offsets::kSwitchEventProcess))) {
+            const std::uintptr_t body = game_player_pawn(game_player);
+            if (body != before) {
+                Vec3 location = actor_location(body);
+                location.x += displacement.x;
+                location.y += displacement.y;
+                location.z += displacement.z;
+                place_actor(body, location);
+            }
+        }
         release_reference(reference);
         put<std::uintptr_t>(event, 0);  // the game destroys the handled event
         std::lock_guard lock(mutex_);

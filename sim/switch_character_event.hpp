@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "sim/rotation.hpp"
 #include "sim/world.hpp"
 
 namespace tirramund::sim {
@@ -34,9 +35,11 @@ public:
 
     // Queues an event dispatched in the world's current frame.
     void push(std::uintptr_t event);
-    // Handles, for game_player, the events dispatched handover_frames or more frames ago. While
-    // blocked nothing is handled.
-    void handle_due(std::uintptr_t game_player, std::uint32_t handover_frames, bool blocked);
+    // Handles, for game_player, the events dispatched handover_frames or more frames ago; a body
+    // handed over is moved by displacement (where the game puts a body it hands over). While blocked
+    // nothing is handled.
+    void handle_due(std::uintptr_t game_player, std::uint32_t handover_frames, bool blocked,
+                    const Vec3& displacement = {});
     std::size_t pending() const;
     std::uint64_t handled() const;
 

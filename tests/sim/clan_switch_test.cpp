@@ -58,6 +58,15 @@ TEST_F(SwitchEventTest, TheGameHandsTheBodyOverAFewFramesAfterTheEvent) {
     EXPECT_EQ(root_location(actor(kAdult)).x, 500.0f) << "the body stays where the member stood";
 }
 
+TEST_F(SwitchEventTest, TheGameCanPutAHandedOverBodyElsewhere) {
+    clan->set_handover_displacement(Vec3{0, 150, 0});
+    request_switch(kAdult);
+    tick(kDefaultHandoverFrames);
+    ASSERT_EQ(clan->current_member(), kAdult);
+    EXPECT_EQ(root_location(actor(kAdult)).y, 150.0f);
+    EXPECT_EQ(root_location(actor(kPlayed)).y, 0.0f) << "the body left behind stays";
+}
+
 TEST_F(SwitchEventTest, ABlockedHandoverNeverArrives) {
     clan->set_handover_blocked(true);
     request_switch(kAdult);
