@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,39 @@ TEST(SpineAdmission, IdentityCapacity) {
     EXPECT_EQ(tables.check(host, hello).reject_word, "identity_capacity");
     hello.identity = "identity-1000000";
     EXPECT_NE(tables.check(host, hello).record, nullptr);  // a known identity still gets in
+}
+
+// Mutated and cut valid inputs: the decoders either succeed or raise one of their words, and
+// never read outside the bytes (run under the sanitizers to see the latter).
+TEST(SpineDecoders, DamagedInputRaisesOnlyProtocolWords) {
+    BridgeConfig config;
+    config.identity = "0123456789abcdef";
+    const Bytes hello = encode_hello(hello_from_config(config));
+    const Bytes frame = encode_frame(WireMessage{kind_byte(MessageKind::hello), 0, 0, 0, 0, hello});
+    const Bytes chunk = slice_avatar(pattern(1500))[1];
+    std::uint32_t state = 12345;
+    const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    const std::set<std::string> words = {"truncated", "magic", "payload_limit", "string_limit", "trailing_bytes",
+                                         "avatar_chunk_bounds", "avatar_chunk_identity"};
+    const auto damaged = [&](const Bytes& original) {
+        Bytes bytes = original;
+        const std::uint32_t changes = next() % 4;
+        for (std::uint32_t i = 0; i < changes && !bytes.empty(); ++i)
+            bytes[next() % bytes.size()] = static_cast<std::uint8_t>(next());
+        if (next() % 3 == 0) bytes.resize(next() % (bytes.size() + 1));
+        if (next() % 5 == 0) bytes.push_back(static_cast<std::uint8_t>(next()));
+        return bytes;
+    };
+    AvatarAssemblies assemblies;
+    for (int round = 0; round < 3000; ++round) {
+        const Bytes frame_bytes = damaged(frame);
+        const Bytes hello_bytes = damaged(hello);
+        const Bytes chunk_bytes = damaged(chunk);
+        for (const std::string& word : {word_of([&] { decode_frame(frame_bytes); }),
+                                        word_of([&] { decode_hello(hello_bytes); }),
+                                        word_of([&] { assemblies.add_chunk(2, 1 + round % 3, 1, chunk_bytes); })})
+            EXPECT_TRUE(word == "(none)" || words.contains(word)) << word;
+    }
 }
 
 TEST(SpineTransportStats, CountersWrapPastTwoToTheThirtyTwo) {
