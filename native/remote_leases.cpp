@@ -19,11 +19,12 @@ bool logic_bit(std::uint32_t flags) { return (flags & layout::offsets::kLogicEna
 
 bool finish_custom_animation(const GameCalls& game, std::uintptr_t actor) {
     std::uintptr_t holder = 0;
-    if (!read_field(actor, offsets::kCharacterCustomAnimation, holder)) return false;
-    if (holder == 0) return true;  // the actor has no custom animation holder
     std::uintptr_t state = 0;
-    if (!read_field(holder, offsets::kCustomAnimationState, state)) return false;
-    if (state == 0) return true;
+    // A null holder or state is as unreadable as a dangling one: read_field refuses both.
+    if (!read_field(actor, offsets::kCharacterCustomAnimation, holder) ||
+        !read_field(holder, offsets::kCustomAnimationState, state)) {
+        return false;
+    }
     std::uint8_t active = 0;
     if (!read_field(state, offsets::kCustomAnimationActive, active)) return false;
     return active == 0 || game.finish_custom_animation(holder);
