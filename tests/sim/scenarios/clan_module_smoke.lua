@@ -35,6 +35,42 @@ local function tick_until(prefix, frames)
 end
 tick_until("active", 120)
 
+-- A remote player's pose for Bran: the module takes his body with its leases and snaps it there.
+local function write_file(path, text)
+  local f = assert(io.open(path .. ".tmp", "wb"))
+  f:write(text)
+  f:close()
+  assert(os.rename(path .. ".tmp", path))
+end
+write_file(dir .. "/remote-poses.tsv", "2\t1\t12\t100\t200\t100\t0\t45\t0\t0\n")
+local function tick_for(ms)
+  for _ = 1, ms // 16 do
+    sim.sleep_ms(16)
+    sim.tick(1)
+  end
+end
+tick_for(400)
+local bx, by, bz = sim.actor_location(bran.actor)
+sim.expect(string.format("%.1f,%.1f,%.1f", bx, by, bz), "100.0,200.0,100.0", "puppet position")
+local leased = sim.member_state(12)
+assert(not leased.update_enabled and not leased.actor_tick and not leased.movement_tick and not leased.logic
+       and not leased.controller_tick, "leases taken")
+sim.expect(leased.mesh_update, 0, "mesh update leased")
+sim.expect(leased.roster_flag, 1, "roster flag leased")
+assert(status():find("\nleases=1\n", 1, true), status())
+
+sim.expect(stop(), "OK stop queued", "stop with a puppet")
+sim.tick(1)
+assert(status():find("^stopped\nrestored=1/1"), status())
+local restored = sim.member_state(12)
+assert(restored.update_enabled and restored.actor_tick and restored.movement_tick and restored.logic
+       and restored.controller_tick, "leases restored")
+sim.expect(restored.mesh_update, 1, "mesh update restored")
+sim.expect(restored.roster_flag, 0, "roster flag restored")
+os.remove(dir .. "/remote-poses.tsv")
+sim.expect(start(world.clan, world.game_player, 11), "OK queued", "start again")
+tick_until("active", 120)
+
 sim.expect(select_member(world.clan, 13, world.game_player), "ERROR: select an adult or elder clan member", "child")
 sim.expect(select_member(world.clan, 11, world.game_player), "OK", "the played member")
 sim.expect(sim.pending_switches(), 0, "no handover for the played member")
