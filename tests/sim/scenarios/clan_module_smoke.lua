@@ -42,7 +42,8 @@ local function write_file(path, text)
   f:close()
   assert(os.rename(path .. ".tmp", path))
 end
-write_file(dir .. "/remote-poses.tsv", "2\t1\t12\t100\t200\t100\t0\t45\t0\t0\n")
+write_file(dir .. "/remote-poses.tsv", "2\t1\t12\t600\t50\t100\t0\t45\t0\t0\n")
+write_file(dir .. "/remote-nameplates.tsv", "12\tБран\n")
 local function tick_for(ms)
   for _ = 1, ms // 16 do
     sim.sleep_ms(16)
@@ -51,7 +52,13 @@ local function tick_for(ms)
 end
 tick_for(400)
 local bx, by, bz = sim.actor_location(bran.actor)
-sim.expect(string.format("%.1f,%.1f,%.1f", bx, by, bz), "100.0,200.0,100.0", "puppet position")
+sim.expect(string.format("%.1f,%.1f,%.1f", bx, by, bz), "600.0,50.0,100.0", "puppet position")
+-- In front of the played body's camera, so its nameplate is drawn: a shadow, then the name.
+local texts = sim.hud_texts()
+sim.expect(#texts, 2, "nameplate texts")
+sim.expect(texts[2].text, "Бран", "nameplate")
+assert(texts[1].x == texts[2].x + 1 and texts[1].y == texts[2].y + 1, "shadow offset")
+assert(math.abs(texts[2].scale - 1.1) < 1e-6, "scale")
 local leased = sim.member_state(12)
 assert(not leased.update_enabled and not leased.actor_tick and not leased.movement_tick and not leased.logic
        and not leased.controller_tick, "leases taken")
@@ -68,6 +75,7 @@ assert(restored.update_enabled and restored.actor_tick and restored.movement_tic
 sim.expect(restored.mesh_update, 1, "mesh update restored")
 sim.expect(restored.roster_flag, 0, "roster flag restored")
 os.remove(dir .. "/remote-poses.tsv")
+os.remove(dir .. "/remote-nameplates.tsv")
 sim.expect(start(world.clan, world.game_player, 11), "OK queued", "start again")
 tick_until("active", 120)
 
