@@ -93,6 +93,19 @@ std::u16string member_mesh_path(const std::string& name) {
 ClanWorld::ClanWorld(GameImage& image, ObjectArena& objects, World& world, const ClanWorldOptions& options)
     : image_(image), objects_(objects), world_(world), handover_frames_(options.handover_frames) {
     check(options);
+    // Before anything is installed: a clan world made after the module hooked the game would drop
+    // its detours.
+    {
+        FrameLinks& table = frame_links();
+        std::lock_guard lock(table.mutex);
+        for (const FrameLink& link : table.links) {
+            if (link.world == world_.address()) throw std::invalid_argument("the world already has a clan world");
+        }
+        auto* current = reinterpret_cast<WorldTick>(image_.slot_target(GameFunctionId::world_tick));
+        if (current != &clan_world_tick && table.underlying != nullptr && current != table.underlying) {
+            throw std::logic_error("create the clan world before UWorld::Tick is hooked");
+        }
+    }
     install_functions(image_);
     register_game_class(image_, objects_, layout::kSwitchCharacterEventClass, kSwitchEventSize);
 
@@ -122,16 +135,12 @@ ClanWorld::ClanWorld(GameImage& image, ObjectArena& objects, World& world, const
     put(controller + kControllerHud, hud_.object);
     follow_pawn_with_camera(controller);
 
+    // The world's tick runs this clan world's frame from now on.
     FrameLinks& table = frame_links();
     std::lock_guard lock(table.mutex);
-    for (const FrameLink& link : table.links) {
-        if (link.world == world_.address()) throw std::invalid_argument("the world already has a clan world");
-    }
     auto* current = reinterpret_cast<WorldTick>(image_.slot_target(GameFunctionId::world_tick));
     if (current != &clan_world_tick) {
         if (table.underlying == nullptr) table.underlying = current;
-        // Anything else there is a detour: chaining under it would hide every frame from it.
-        if (current != table.underlying) throw std::logic_error("create the clan world before UWorld::Tick is hooked");
         image_.set_function_body(GameFunctionId::world_tick, reinterpret_cast<void*>(&clan_world_tick));
     }
     table.links.push_back(FrameLink{world_.address(), this});
