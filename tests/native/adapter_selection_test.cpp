@@ -1,0 +1,171 @@
+// Member selection and body handover against a stand-in clan world: the select export's refusals,
+// the handover with its settling and verification, a changed assignment, the game switching the
+// player away (waiting_replacement, seat_lost), and the bounded clan roster.
+
+#include <stdexcept>
+
+#include "adapter_world.hpp"
+#include "native/clan_records.hpp"
+#include "native/game_calls.hpp"
+#include "native/member_selection.hpp"
+#include "sim/character.hpp"
+#include "sim/clan.hpp"
+
+namespace adapter_test {
+namespace {
+
+class AdapterSelectionTest : public AdapterWorld {
+protected:
+    native::GameImage image() const { return native::GameImage{image_.base(), image_.size()}; }
+    std::string select(std::uint32_t id) {
+        try {
+            return native::select_member(image(), clan(), id, game_player());
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+    }
+    // The assigned member's body handed over and settled: status "active" with that member.
+    void take_over(std::uint32_t id) {
+        assign(id);
+        for (int i = 0; i < 200 && !(first_line() == "active" && field("local_member") == std::to_string(id)); ++i) {
+            frame(20);
+        }
+        ASSERT_EQ(first_line(), "active") << status();
+        ASSERT_EQ(field("local_member"), std::to_string(id));
+    }
+};
+
+TEST_F(AdapterSelectionTest, SelectingThePlayedMemberIsOkWithoutHandover) {
+    EXPECT_EQ(select(kPlayed), "OK");
+    EXPECT_EQ(clan_world().switch_events().pending(), 0u);
+}
+
+TEST_F(AdapterSelectionTest, SelectRefusals) {
+    EXPECT_EQ(select(kChild), "ERROR: select an adult or elder clan member");
+    EXPECT_EQ(select(99), "ERROR: select an available NPC member ID");
+    EXPECT_EQ(clan_world().switch_events().pending(), 0u);
+}
+
+TEST_F(AdapterSelectionTest, SelectingAnotherMemberDispatchesOneSwitchEventHoldingAReference) {
+    std::uint32_t before = 0;
+    tirramund::platform::guarded_read_value(member(kElder).entry.reference + 8, before);
+    EXPECT_EQ(select(kElder), "OK");
+    EXPECT_EQ(clan_world().switch_events().pending(), 1u);
+    std::uint32_t held = 0;
+    tirramund::platform::guarded_read_value(member(kElder).entry.reference + 8, held);
+    EXPECT_EQ(held, before + 1);
+    frames(5);
+    EXPECT_EQ(clan_world().current_member(), kElder) << "the game handed the body over";
+}
+
+TEST_F(AdapterSelectionTest, HandoverSettlesAtTheMembersPlace) {
+    clan_world().set_handover_displacement({0, 250, 0});
+    assign(kRemote);
+    frame();
+    EXPECT_EQ(status(), "selecting\nphase=body_handover");
+    std::string phases;
+    for (int i = 0; i < 200 && first_line() != "active"; ++i) {
+        frame(20);
+        const std::string line = status().substr(0, status().find('\n', status().find('\n') + 1));
+        if (phases.find(line) == std::string::npos) phases += line + ";";
+    }
+    EXPECT_NE(phases.find("selecting\nphase=settling"), std::string::npos) << phases;
+    EXPECT_NE(phases.find("selecting\nmember=12"), std::string::npos) << phases;
+    EXPECT_EQ(field("local_member"), "12");
+    EXPECT_EQ(field("selection_position_applied"), "1");
+    EXPECT_EQ(field("position"), "600,0,100") << "put back where the member stood";
+}
+
+TEST_F(AdapterSelectionTest, HandoverThatNeverArrivesTimesOutAfter30Seconds) {
+    clan_world().set_handover_blocked(true);
+    assign(kRemote);
+    frames(290, 100);
+    EXPECT_EQ(status(), "selecting\nphase=body_handover");
+    frames(20, 100);
+    EXPECT_EQ(status(), "ERROR: native body handover timeout");
+    EXPECT_FALSE(running());
+}
+
+TEST_F(AdapterSelectionTest, BodyDrifting101UnitsWhileSettlingFailsVerification) {
+    assign(kRemote);
+    frames_until("selecting\nphase=settling", 200, 20);
+    ASSERT_EQ(status(), "selecting\nphase=settling");
+    sim::place_actor(actor(kRemote), sim::Vec3{701, 0, 100});
+    frames(60, 20);
+    EXPECT_EQ(status(), "ERROR: selected member settled position verification required");
+    EXPECT_FALSE(running());
+}
+
+TEST_F(AdapterSelectionTest, BodyDrifting99UnitsSettles) {
+    assign(kRemote);
+    frames_until("selecting\nphase=settling", 200, 20);
+    sim::place_actor(actor(kRemote), sim::Vec3{699, 0, 100});
+    frames_until("active", 100, 20);
+    EXPECT_EQ(first_line(), "active") << status();
+}
+
+TEST_F(AdapterSelectionTest, ChangedAssignmentReturnsToTheAttempt) {
+    take_over(kRemote);
+    assign(kElder);
+    frame(60);
+    EXPECT_EQ(status(), "selecting\nphase=body_handover");
+    take_over(kElder);
+    EXPECT_EQ(clan_world().current_member(), kElder);
+}
+
+TEST_F(AdapterSelectionTest, GameSwitchingThePlayerAwayShowsWaitingReplacementThenSeatLost) {
+    take_over(kRemote);
+    ASSERT_TRUE(clan_world().game_switches_player(kElder));
+    frame(60);
+    EXPECT_EQ(status(), "selecting\nphase=waiting_replacement");
+    frames(9, 100);
+    EXPECT_EQ(status(), "selecting\nphase=waiting_replacement");
+    frames(2, 100);
+    EXPECT_EQ(status(), "seat_lost\n12\t0\nunconfirmed_member=13");
+    EXPECT_TRUE(running()) << "seat_lost is reported, not an ending";
+    EXPECT_EQ(native::status_text().find("active"), std::string::npos);
+}
+
+TEST_F(AdapterSelectionTest, PreviousBodyIsHandedBackOnceTheSeatIsBack) {
+    take_over(kRemote);
+    ASSERT_TRUE(clan_world().game_switches_player(kElder));
+    frame(60);
+    ASSERT_TRUE(native::selection_state().previous.has_value()) << "the game's new body was taken from its controller";
+    ASSERT_TRUE(clan_world().game_switches_player(kRemote));
+    frames(3, 60);
+    EXPECT_EQ(first_line(), "active") << status();
+    EXPECT_FALSE(native::selection_state().previous.has_value());
+}
+
+TEST_F(AdapterSelectionTest, ClanRecordsListTheCurrentMemberFirst) {
+    const std::string text = native::clan_records_text(native::GameCalls(image()), clan());
+    EXPECT_EQ(text, "11\t" + std::to_string(actor(kPlayed)) + "\t1\t2\t0\t1\n" +
+                        "12\t" + std::to_string(actor(kRemote)) + "\t0\t2\t1\t1\n" +
+                        "13\t" + std::to_string(actor(kElder)) + "\t0\t3\t0\t1\n" +
+                        "14\t" + std::to_string(actor(kChild)) + "\t0\t1\t0\t1\n");
+}
+
+class AdapterLargeClanTest : public AdapterSelectionTest {
+protected:
+    sim::ClanWorldOptions save() const override {
+        sim::ClanWorldOptions options = default_save();
+        for (std::uint32_t id = 100; options.members.size() < 257; ++id) {
+            options.members.push_back({id, "M" + std::to_string(id), 2, 0, true, false, {0, 0, 0}, 0});
+        }
+        return options;
+    }
+};
+
+TEST_F(AdapterLargeClanTest, A257EntryRosterIsRefused) {
+    try {
+        native::clan_records_text(native::GameCalls(image()), clan());
+        FAIL() << "a roster above 256 entries was read";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "ERROR: bounded clan roster required");
+    }
+    frames(5);
+    EXPECT_EQ(status(), "ERROR: bounded clan roster required") << "the tick ends the run with it";
+}
+
+}  // namespace
+}  // namespace adapter_test
