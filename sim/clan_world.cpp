@@ -1,10 +1,9 @@
 #include "sim/clan_world.hpp"
 
-#include <algorithm>
-#include <cmath>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
 
 #include "native/game_layout_clan.hpp"
 #include "sim/controller.hpp"
@@ -68,7 +67,7 @@ void install_functions(GameImage& image) {
 
 void check(const ClanWorldOptions& options) {
     if (options.members.empty() || options.members.size() > kMaxClanMembers) {
-        throw std::invalid_argument("a clan world needs 1 to 320 members");
+        throw std::invalid_argument("a clan world needs 1 to " + std::to_string(kMaxClanMembers) + " members");
     }
     std::set<std::uint32_t> ids;
     bool played_found = false;
