@@ -29,7 +29,8 @@ sim.expect(x.native_status(), "queued", "status after refused start")
 local frames = sim.frames_ticked()
 sim.tick(3)
 sim.expect(sim.frames_ticked(), frames + 3, "game ticks pass through the detour")
-sim.expect(x.native_status(), "queued", "no stop without a request")
+-- Plain objects are no game being played: the adapter waits in member selection.
+sim.expect(x.native_status(), "selecting\nphase=waiting_for_playing", "no stop without a request")
 
 sim.expect(x.native_stop(), "OK stop queued", "stop while running")
 sim.tick(1)
@@ -41,7 +42,7 @@ sim.expect(x.native_stop(), "OK stopped", "stop after stop")
 -- The stop request left set by a stop while stopped is cleared by the next start.
 sim.expect(x.spectator_start(clan, player, 4), "OK queued", "start again")
 sim.tick(2)
-sim.expect(x.native_status(), "queued", "a new start is not stopped by an old request")
+sim.expect(x.native_status(), "selecting\nphase=waiting_for_playing", "a new start is not stopped by an old request")
 assert(common.same_slots(common.slots(), hooked), "hooks created again")
 sim.expect(sim.thread_count(), threads + 1, "still one worker thread")
 
