@@ -433,7 +433,7 @@ bool SessionTransport::send_movement(std::uint64_t sequence, std::uint64_t membe
     if (!is_host_) return send_frame(server_, movement, false);
     const std::vector<ConnectionId> recipients =
         echo_to_owner ? admission_.admitted_connections() : recipients_except(owner);
-    bool all = !recipients.empty();
+    bool all = true;
     for (const ConnectionId id : recipients) all = send_frame(id, movement, false) && all;
     return all;
 }
@@ -475,7 +475,7 @@ bool SessionTransport::send_presentation(std::uint64_t sequence, std::uint64_t m
     if (!is_host_) return target == 0 && send_frame(server_, presentation, true);
     if (target != 0) return send_frame(admission_.connection_of(target), presentation, true);
     const std::vector<ConnectionId> recipients = recipients_except(owner);
-    bool all = !recipients.empty();
+    bool all = true;
     for (const ConnectionId id : recipients) all = send_frame(id, presentation, true) && all;
     return all;
 }
@@ -486,7 +486,7 @@ bool SessionTransport::send_snapshot(std::uint64_t sequence, std::string_view pa
                                std::vector<std::uint8_t>(payload.begin(), payload.end())};
     if (target != 0) return send_frame(admission_.connection_of(target), snapshot, true);
     const std::vector<ConnectionId> recipients = admission_.admitted_connections();
-    bool all = !recipients.empty();
+    bool all = true;
     for (const ConnectionId id : recipients) all = send_frame(id, snapshot, true) && all;
     return all;
 }

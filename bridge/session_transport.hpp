@@ -95,9 +95,9 @@ public:
     std::vector<TransportEvent> take_events();
 
     // --- Sending. Each returns true when the message was handed to ENet for every recipient; a
-    // broadcast that finds no recipient hands nothing over and returns false (send_avatar on the
-    // host excepted). A player argument of 0 means the own player; another player is allowed only
-    // on the host and only with a live connection.
+    // broadcast that finds no recipient has nobody to fail and returns true (so a lone host's own
+    // events count as sent). A player argument of 0 means the own player; another player is
+    // allowed only on the host and only with a live connection.
 
     // Client: `command` to the host (sequence nonzero, payload <= 65536).
     bool send_command(std::uint64_t sequence, std::uint64_t member, std::string_view payload) override;

@@ -266,6 +266,27 @@ TEST(SpineTransport, MovementAndPresentationRecipients) {
     EXPECT_EQ(two->last(Type::snapshot)->player, 1u);
 }
 
+// A broadcast is handed to every recipient there is, even when there is none: a lone host's own
+// events count as sent (and get acknowledged) instead of waiting for someone to join. A named
+// target without a live connection is still a failure.
+TEST(SpineTransport, BroadcastsWithNobodyToReachSucceed) {
+    auto host = make_host();
+    SessionTransport& h = **host;
+    EXPECT_TRUE(h.send_movement(1, 5, "h", 0, true));
+    EXPECT_TRUE(h.send_presentation(1, 5, bytes_of("event"), 0, 0));
+    EXPECT_TRUE(h.send_snapshot(1, "players\t1", 0));
+    EXPECT_TRUE(h.send_avatar(1, 5, Bytes(10, 'a'), 0));
+    EXPECT_FALSE(h.send_presentation(2, 5, bytes_of("event"), 0, 2));
+    EXPECT_FALSE(h.send_snapshot(2, "players\t1", 2));
+    EXPECT_EQ(h.statistics().tx_messages, 0u);
+
+    // With one client, relaying its own data to everyone but it reaches nobody either.
+    auto client = join(*host, test_config(identity(1)));
+    ASSERT_TRUE((*client)->session_established());
+    EXPECT_TRUE(h.send_movement(3, 5, "two", 2, false));
+    EXPECT_TRUE(h.send_presentation(3, 5, bytes_of("two's"), 2, 0));
+}
+
 TEST(SpineTransport, SendGatesAndPreconditions) {
     auto host = make_host();
     auto client = join(*host, test_config(identity(1)));
