@@ -5,6 +5,7 @@ local x = common.exports({"native_start", "native_stop", "native_status"})
 local dir = common.run_directory()
 local clan, player = common.clan_and_player()
 local unhooked = common.slots()
+local threads = sim.thread_count()
 
 -- The fifth hook's slot holds nothing to call: creating that hook fails.
 local fifth = common.HOOKED_RVAS[5]
@@ -15,7 +16,8 @@ for i = 1, #common.HOOKED_RVAS do
   if i ~= 5 then sim.expect(after[i], unhooked[i], "hook " .. i .. " undone") end
 end
 sim.expect(x.native_status(), "", "nothing committed")
-sim.expect(sim.file_exists(dir .. "/native-status.txt"), false, "no worker started")
+-- The status text is still empty, so a worker would write nothing: count the threads instead.
+sim.expect(sim.thread_count(), threads, "no worker started")
 
 -- Everything removed: the same hooks can be created now.
 sim.set_slot_target(fifth, unhooked[5])
