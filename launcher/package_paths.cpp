@@ -1,6 +1,8 @@
 #include "launcher/package_paths.hpp"
 
-#include "exchange/run_files.hpp"
+#include <fstream>
+#include <string>
+
 #include "exchange/unicode.hpp"
 #include "platform/bundled_python.hpp"
 #include "platform/path_text.hpp"
@@ -9,6 +11,22 @@ namespace tirramund::launcher {
 namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+// Longer than any path the system accepts (32,767 UTF-16 units at up to 3 UTF-8 bytes each): a first
+// line cut here still names nothing that exists.
+constexpr std::size_t kOverrideLineLimit = 131072;
+
+// The file's first line with its line feed, or as much of it as the limit allows; empty when the
+// file cannot be opened or read.
+std::string read_first_line(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    std::string line;
+    char character = 0;
+    while (line.size() < kOverrideLineLimit && stream.get(character)) {
+        line += character;
+        if (character == '\n') break;
+    }
+    return line;
+}
 
 }  // namespace
 
@@ -24,7 +42,7 @@ std::optional<std::filesystem::path> interpreter_override(std::string_view overr
 PackagePaths locate_package(const std::filesystem::path& base_directory) {
     PackagePaths paths;
     paths.interpreter = base_directory / platform::bundled_python_interpreter();
-    const std::string content = exchange::read_whole_file(base_directory / kInterpreterOverrideFile);
+    const std::string content = read_first_line(base_directory / kInterpreterOverrideFile);
     if (std::optional<std::filesystem::path> chosen = interpreter_override(content)) {
         paths.interpreter = platform::is_absolute_path(*chosen) ? *chosen : base_directory / *chosen;
     }

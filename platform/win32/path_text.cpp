@@ -22,8 +22,9 @@ bool is_absolute_path(const std::filesystem::path& path) {
     if (text.size() >= 2 && is_ascii_letter(text[0]) && text[1] == L':') {
         return text.size() >= 3 && is_separator(text[2]);
     }
-    // Without a drive letter only a UNC or device prefix gives a root name.
-    return text.size() >= 2 && is_separator(text[0]) && is_separator(text[1]);
+    // Without a drive letter only a UNC or device prefix gives a root name: two separators and then a
+    // name (\\server, \\?); a third separator only repeats the root directory.
+    return text.size() >= 3 && is_separator(text[0]) && is_separator(text[1]) && !is_separator(text[2]);
 }
 
 }  // namespace tirramund::platform

@@ -187,6 +187,16 @@ TEST_F(LauncherStub, RelativeOverrideWithCrLfResolvesUnderTheBaseDirectory) {
     EXPECT_TRUE(recorded(default_interpreter()).empty());
 }
 
+TEST_F(LauncherStub, OnlyTheOverridesFirstLineIsRead) {
+    // However long the rest of the file, the first line alone names the interpreter.
+    const fs::path custom = base_ / "custom/python";
+    install_interpreter(custom);
+    write_file(base_ / "launcher-python.txt", "custom/python\n" + std::string(200000, '#') + "\n");
+    EXPECT_EQ(run({}).exit_code, 0);
+    EXPECT_EQ(recorded(custom), expected_record({}));
+    EXPECT_TRUE(recorded(default_interpreter()).empty());
+}
+
 TEST_F(LauncherStub, AbsoluteOverrideIsUsedUnchanged) {
     const fs::path elsewhere = root_ / "elsewhere/bin/python3";
     install_interpreter(elsewhere);
@@ -224,6 +234,8 @@ TEST_F(LauncherStub, IncompletePackageShowsThePackageMessage) {
         {"override names a missing file",
          [](const fs::path& base) { write_file(base / "launcher-python.txt", "no/such/python\n"); }},
         {"override is not UTF-8", [](const fs::path& base) { write_file(base / "launcher-python.txt", "py\xFFthon\n"); }},
+        {"override line longer than any path",
+         [](const fs::path& base) { write_file(base / "launcher-python.txt", std::string(200000, 'p')); }},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
