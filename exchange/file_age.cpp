@@ -15,7 +15,8 @@ bool written_within(const std::filesystem::path& path, std::chrono::milliseconds
                     std::filesystem::file_time_type now) {
     const auto written = file_write_time(path);
     if (!written) return false;
-    return now - *written < max_age;
+    // Not now - written: centuries apart, that difference overflows the clock's nanoseconds.
+    return *written > now - max_age;
 }
 
 }  // namespace tirramund::exchange

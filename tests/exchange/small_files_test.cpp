@@ -130,3 +130,15 @@ TEST(FileAge, ControlFilesGoStaleWhenNotRewritten) {
     ASSERT_TRUE(atomic_replace(control, format_clock_control({}), kBridgeTempSuffix));
     EXPECT_FALSE(written_within(control, kClockControlMaxAge, *file_write_time(control) + 5s));
 }
+
+TEST(FileAge, AgesBeyondTheNanosecondRangeAreStillCompared) {
+    // Four centuries between the write and now do not fit a difference in nanoseconds.
+    const TempDir dir;
+    const auto control = dir / file_names::kClockControl;
+    ASSERT_TRUE(atomic_replace(control, format_clock_control({}), kBridgeTempSuffix));
+    const auto written = file_write_time(control);
+    ASSERT_TRUE(written);
+    const auto centuries = std::chrono::hours(24 * 365 * 400);
+    EXPECT_FALSE(written_within(control, kClockControlMaxAge, *written + centuries));
+    EXPECT_TRUE(written_within(control, kClockControlMaxAge, *written - 1s));  // written "in the future"
+}
