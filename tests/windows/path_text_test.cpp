@@ -26,7 +26,7 @@ void check_absolute_rule(Checks& checks) {
         {L"C:\\Python\\pythonw.exe", true}, {L"c:/Python/pythonw.exe", true}, {L"\\\\server\\share\\py.exe", true},
         {L"//server/share/py.exe", true},   {L"C:pythonw.exe", false},        {L"C:", false},
         {L"\\Python\\pythonw.exe", false},  {L"python\\pythonw.exe", false},  {L"pythonw.exe", false},
-        {L"", false},                       {L"1:\\x", false},               {L"\\\\", false},
+        {L"", false},                       {L"1:\\x", false},                {L"\\\\", false},
         {L"\\\\\\Python\\pythonw.exe", false},
     };
     for (const Case& entry : cases) {
