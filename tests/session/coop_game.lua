@@ -50,7 +50,9 @@ local leg, next_leg_frame = 0, nil
 local total_frames = math.floor(seconds * FPS)
 local frame = 0
 while frame < total_frames do
+  -- Six paced frames take five frame times; the pause makes it six, so the game runs at FPS.
   sim.tick(6, FPS)
+  sim.sleep_ms(math.floor(1000 / FPS))
   frame = frame + 6
   local text = status()
   local phase = first_line(text)
