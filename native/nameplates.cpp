@@ -46,6 +46,7 @@ struct Frame {
 bool draw_one(const Frame& frame, std::uintptr_t actor, std::u16string name) {
     Vec3f origin{};
     Vec3f extent{};
+    // Colliding components only; the screen position relative to the player's viewport.
     if (!platform::guarded_call(function<sig::ActorBounds>(frame.image, F::actor_bounds), actor, true,
                                 origin.data(), extent.data())) {
         return false;
@@ -56,7 +57,7 @@ bool draw_one(const Frame& frame, std::uintptr_t actor, std::u16string name) {
     float screen[2] = {0, 0};
     bool projected = false;
     if (!platform::guarded_call(function<sig::ProjectToScreen>(frame.image, F::project_to_screen), projected,
-                                frame.controller, anchor.data(), screen, false) ||
+                                frame.controller, anchor.data(), screen, true) ||
         !projected || !finite(screen[0]) || !finite(screen[1])) {
         return false;
     }
