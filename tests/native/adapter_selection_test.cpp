@@ -6,8 +6,10 @@
 
 #include "adapter_world.hpp"
 #include "native/clan_records.hpp"
+#include "native/game_layout_clan.hpp"
 #include "native/game_calls.hpp"
 #include "native/member_selection.hpp"
+#include "platform/guarded_memory.hpp"
 #include "sim/character.hpp"
 #include "sim/clan.hpp"
 
@@ -135,6 +137,30 @@ TEST_F(AdapterSelectionTest, PreviousBodyIsHandedBackOnceTheSeatIsBack) {
     frames(3, 60);
     EXPECT_EQ(first_line(), "active") << status();
     EXPECT_FALSE(native::selection_state().previous.has_value());
+}
+
+TEST_F(AdapterSelectionTest, AssignedPuppetIsGivenBackBeforeItIsTakenOver) {
+    frames_until("active");
+    records({pose(2, 1, kRemote, 700, 0, 100)});
+    frames(4);
+    ASSERT_EQ(leases(), 1u);
+    records({});
+    take_over(kRemote);
+    EXPECT_EQ(leases(), 0u);
+    EXPECT_TRUE(sim::actor_tick_enabled(actor(kRemote))) << "its leases were given back first";
+}
+
+TEST_F(AdapterSelectionTest, AssignedPuppetThatCannotBeGivenBackEndsTheRun) {
+    frames_until("active");
+    records({pose(2, 1, kRemote, 700, 0, 100)});
+    frames(4);
+    ASSERT_EQ(leases(), 1u);
+    tirramund::platform::guarded_write_value<std::uintptr_t>(
+        actor(kRemote) + native::layout::offsets::kCharacterCustomAnimation, 0);
+    assign(kRemote);
+    frames(4, 20);
+    EXPECT_EQ(status(), "ERROR: assigned member lease restoration required");
+    EXPECT_FALSE(running());
 }
 
 TEST_F(AdapterSelectionTest, ClanRecordsListTheCurrentMemberFirst) {
