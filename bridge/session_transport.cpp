@@ -440,7 +440,7 @@ bool SessionTransport::send_movement(std::uint64_t sequence, std::uint64_t membe
 
 bool SessionTransport::send_avatar(std::uint64_t sequence, std::uint64_t member, std::span<const std::uint8_t> blob,
                                    std::uint32_t player) {
-    if (!established_ || sequence == 0 || member == 0 || blob.empty() || blob.size() > kAvatarBlobMaxBytes)
+    if (!established_ || sequence == 0 || member == 0 || blob.size() > kAvatarBlobMaxBytes)
         return false;
     const std::uint32_t owner = sending_player(player);
     if (owner == 0 || !pass_gate(avatar_gate_, owner)) return false;

@@ -335,6 +335,11 @@ TEST(SpineTransport, SendGatesAndPreconditions) {
     EXPECT_FALSE(c.send_avatar(5, 0, blob, 0));
     EXPECT_FALSE(c.send_avatar(5, 5, Bytes(16385, 'a'), 0));
     EXPECT_TRUE(c.send_avatar(5, 5, Bytes(16384, 'a'), 0));
+    // An empty blob has no slices to fail; it passes the gate like any other.
+    client->clock.advance_ms(50);
+    EXPECT_TRUE(c.send_avatar(6, 5, Bytes{}, 0));
+    EXPECT_FALSE(c.send_avatar(7, 5, blob, 0));
+    EXPECT_TRUE(h.send_avatar(2, 5, Bytes{}, 0));
 }
 
 TEST(SpineTransport, ApplicationTimeoutAfterTheConfiguredSilence) {
