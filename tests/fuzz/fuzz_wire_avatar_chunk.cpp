@@ -64,7 +64,8 @@ void round_trip_blob(std::span<const std::uint8_t> blob) {
     std::vector<std::size_t> order(slices.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     if (blob[0] & 1) std::reverse(order.begin(), order.end());
-    order.insert(order.begin(), order[blob.size() % order.size()]);
+    const std::size_t repeated = order[blob.size() % order.size()];
+    order.insert(order.begin(), repeated);
     AvatarAssemblies assemblies;
     std::optional<CompletedAvatar> done;
     for (const std::size_t index : order) {
