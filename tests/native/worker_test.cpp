@@ -282,6 +282,32 @@ TEST_F(FileWorkerTest, RetiredItemsAreReadEverySecondAndAppended) {
     EXPECT_EQ(retired(), 2u) << "an empty file appends nothing";
 }
 
+TEST_F(FileWorkerTest, PendingListsKeepTheNewestRecordsOfOneFullFile) {
+    // Nobody takes them while the adapter does not run; each read must not make them grow for ever.
+    const auto limits = std::pair(tirramund::native::kReceivedAnimalStatesLimit,
+                                  tirramund::native::kReceivedRetiredItemsLimit);
+    auto events = [](std::uint64_t first, std::size_t count) {
+        std::vector<PresentationEvent> list;
+        for (std::size_t i = 0; i < count; ++i) list.push_back(sound_event(first + i));
+        return list;
+    };
+    put(names::kRemoteAnimalStates, stream_of(events(1, limits.first)));
+    put(names::kRetiredItems, stream_of(events(1, limits.second)));
+    worker_.cycle(0);
+    put(names::kRemoteAnimalStates, stream_of(events(1001, 3)));
+    fs::last_write_time(file(names::kRemoteAnimalStates), fs::file_time_type::clock::now() + 1s);
+    put(names::kRetiredItems, stream_of(events(9001, 2)));
+    worker_.cycle(1000 * kMs);
+    std::lock_guard lock(shared_.mutex);
+    EXPECT_EQ(shared_.animal_snapshot_count, 2u);
+    ASSERT_EQ(shared_.received_animal_states.size(), limits.first);
+    EXPECT_EQ(shared_.received_animal_states.front().sequence, 4u) << "the oldest three gave way";
+    EXPECT_EQ(shared_.received_animal_states.back().sequence, 1003u);
+    ASSERT_EQ(shared_.received_retired_items.size(), limits.second);
+    EXPECT_EQ(shared_.received_retired_items.front().sequence, 3u);
+    EXPECT_EQ(shared_.received_retired_items.back().sequence, 9002u);
+}
+
 TEST_F(FileWorkerTest, ReadsPublishEveryCycleAndLogLinesAreAppended) {
     put(names::kAssignedMember, "12");
     put(names::kBots, "5 6\n");
