@@ -162,7 +162,8 @@ void SeatLobby::host_tick(std::vector<LobbyRosterEntry> roster) {
 void SeatLobby::client_tick(PeerSender& sender, std::int64_t now_ns,
                             const std::vector<LobbyRosterEntry>& own_roster) {
     if (bound_world_.empty() || bound_world_ != local_world_) {
-        if (assigned_member_ != 0) publish_assignment(0);
+        // Also when a clearing failed before: the file may still name the member.
+        if (assigned_member_ != 0 || written_assignment_) publish_assignment(0);
         phase_ = bound_world_.empty() ? kPhaseWaitingWorld : kPhaseWorldMismatch;
         assigned_member_ = 0;
         pending_command_ = 0;
@@ -191,11 +192,14 @@ void SeatLobby::client_tick(PeerSender& sender, std::int64_t now_ns,
             const auto* entry = find_entry(roster_, assigned_member_);
             const bool owner_shown = entry != nullptr && sender.own_player() != 0 &&
                                      entry->current_or_owner == sender.own_player();
-            if (owner_shown || command_sent_within(now_ns, kLobbyOwnerGraceNs)) return;
+            if (owner_shown || command_sent_within(now_ns, kLobbyOwnerGraceNs)) {
+                publish_assignment(assigned_member_);  // retries a write that failed
+                return;
+            }
         }
         assigned_member_ = 0;
-        publish_assignment(0);
     }
+    publish_assignment(0);
 
     const bool join_due = !last_command_time_ns_ || now_ns - *last_command_time_ns_ > kLobbyJoinIntervalNs;
     if (!sender.session_established() || !join_due) return;

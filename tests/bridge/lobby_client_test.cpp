@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "bridge/seat_lobby.hpp"
@@ -191,6 +192,34 @@ TEST_F(ClientLobbyTest, ADifferentLocalWorldDropsTheAssignment) {
     EXPECT_EQ(lobby_.assigned_member(), 0u);
     EXPECT_EQ(dir_.read("assigned-member.txt"), "");
     EXPECT_FALSE(lobby_.world_check());
+}
+
+TEST_F(ClientLobbyTest, AnAssignmentFileThatCouldNotBeWrittenIsWrittenOnALaterTick) {
+    // A directory in the file's place makes every replace of assigned-member.txt fail.
+    const auto block = [&] {
+        std::filesystem::remove_all(dir_ / "assigned-member.txt");
+        std::filesystem::create_directories(dir_ / "assigned-member.txt" / "held");
+    };
+    const auto unblock = [&] { std::filesystem::remove_all(dir_ / "assigned-member.txt"); };
+
+    lobby_.apply_snapshot(host_snapshot("world-a", 2));
+    block();
+    join_and_answer(1 * kSecond, "assigned\tworld-a\t17");
+    unblock();
+    tick_at(1 * kSecond + 50 * kMs);
+    EXPECT_EQ(lobby_.phase(), "assigned");
+    EXPECT_EQ(dir_.read("assigned-member.txt"), "17");
+
+    // Clearing it: the worlds part while the file cannot be written, then match again.
+    block();
+    dir_.write("world-base.txt", "world-b");
+    tick_at(2 * kSecond);
+    EXPECT_EQ(lobby_.assigned_member(), 0u);
+    unblock();
+    dir_.write("world-base.txt", "world-a");
+    tick_at(2 * kSecond + 50 * kMs);
+    EXPECT_TRUE(dir_.exists("assigned-member.txt"));
+    EXPECT_EQ(dir_.read("assigned-member.txt"), "");
 }
 
 TEST_F(ClientLobbyTest, ANewHostWorldInASnapshotStartsOver) {
