@@ -65,6 +65,14 @@ TEST_F(HostLobbyTest, NoRosterOrNoWorldChangesNothing) {
     lobby_.tick(host_, now_);
     EXPECT_EQ(lobby_.phase(), "waiting_world");
     EXPECT_TRUE(lobby_.seats().empty());
+
+    TempRunDir worldless("lobby-host-worldless");  // a good roster, but no world-base.txt
+    worldless.write("clan-roster.tsv", kHostLine);
+    SeatLobby lobby(worldless.path(), true, true);
+    lobby.tick(host_, now_);
+    EXPECT_EQ(lobby.phase(), "waiting_world");
+    EXPECT_TRUE(lobby.seats().empty());
+    EXPECT_EQ(lobby.bound_world(), "");
 }
 
 struct ExclusionCase {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bridge/animal_table.hpp"
+#include "bridge/bridge_log.hpp"
 #include "bridge/presentation_relay.hpp"
 #include "bridge/remote_presentation_queue.hpp"
 #include "fake_peer_sender.hpp"
@@ -90,7 +91,8 @@ TEST(HostSendPass, CombatEventsReportLostMembersAndKeepAnimalStates) {
     TempRunDir dir("relay-host-send");
     SeatTableLobby lobby;
     lobby.seat_table = {{1, 101}};
-    PresentationRelay relay({dir.path(), true, true, 5000});
+    BridgeLog log = BridgeLog::open(dir / "bridge.log");
+    PresentationRelay relay({dir.path(), true, true, 5000}, &log);
     FakePeerSender host(1);
     write_local_events(dir.path(),
                        {combat(10, 101, 40, 2, 0, 0.0f, "clan-40"), combat(11, 101, 41, 1, 1, -1.0f, "clan-41"),
@@ -102,6 +104,7 @@ TEST(HostSendPass, CombatEventsReportLostMembersAndKeepAnimalStates) {
     EXPECT_EQ(relay.animal_table().events().size(), 1u);
     EXPECT_TRUE(relay.animal_table().events().contains("boar-1"));
     EXPECT_EQ(dir.read("presentation-ack.txt"), "14");
+    EXPECT_NE(dir.read("bridge.log").find(" recruit_confirmed target=77 member=101\n"), std::string::npos);
     relay.write_files();
     EXPECT_FALSE(dir.exists("remote-animal-states.bin"));  // the host never writes it
 }
