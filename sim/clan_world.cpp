@@ -150,6 +150,7 @@ ClanWorld::~ClanWorld() {
     std::lock_guard lock(table.mutex);
     std::erase_if(table.links, [&](const FrameLink& link) { return link.clan_world == this; });
     put<std::uintptr_t>(player_.event_target + kEventTargetQueue, 0);
+    forget_game_classes(objects_);
 }
 
 std::vector<std::uint32_t> ClanWorld::member_ids() const {

@@ -97,6 +97,12 @@ std::uintptr_t register_game_class(GameImage& image, ObjectArena& objects, const
     return object;
 }
 
+void forget_game_classes(const ObjectArena& objects) {
+    ClassRegistry& table = registry();
+    std::lock_guard lock(table.mutex);
+    std::erase_if(table.classes, [&](const GameClass& c) { return c.objects == &objects; });
+}
+
 void SwitchEventQueue::push(std::uintptr_t event) {
     std::lock_guard lock(mutex_);
     if (pending_.size() >= kMaxPendingGameEvents) {

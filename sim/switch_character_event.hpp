@@ -28,6 +28,9 @@ inline constexpr std::uint32_t kDefaultHandoverFrames = 3;
 // Registers a class the game's class lookup finds by name (in the published game image).
 std::uintptr_t register_game_class(GameImage& image, ObjectArena& objects, const std::u16string& name,
                                    std::size_t instance_size);
+// Forgets every class registered with these objects. Called before they go away, so a later image
+// mapped at the same base (or a class object at a reused address) never reaches a dead arena.
+void forget_game_classes(const ObjectArena& objects);
 
 class SwitchEventQueue {
 public:
