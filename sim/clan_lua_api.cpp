@@ -157,7 +157,7 @@ bool life_stage(lua_State* state, int table, std::uint8_t& stage, Failure& failu
     return ok;
 }
 
-bool parse_member(lua_State* state, int m, lua_Integer index, MemberSpec& spec, Failure& failure) {
+bool parse_member(lua_State* state, int m, lua_Integer index, MemberSetup& setup, Failure& failure) {
     if (!lua_istable(state, m)) {
         failure.set("each member is a table");
         return false;
@@ -167,23 +167,23 @@ bool parse_member(lua_State* state, int m, lua_Integer index, MemberSpec& spec, 
     if (!field_integer(state, m, "id", id, failure) || !field_integer(state, m, "variant", variant, failure) ||
         !field_number(state, m, "x", x, failure) || !field_number(state, m, "y", y, failure) ||
         !field_number(state, m, "z", z, failure) || !field_number(state, m, "yaw", yaw, failure) ||
-        !life_stage(state, m, spec.life_stage, failure)) {
+        !life_stage(state, m, setup.life_stage, failure)) {
         return false;
     }
     if (id <= 0 || id > 0xFFFFFFFF || variant < 0 || variant > 255) {
         failure.set("member id must be a positive 32-bit number and variant a byte");
         return false;
     }
-    spec.id = static_cast<std::uint32_t>(id);
-    spec.variant = static_cast<std::uint8_t>(variant);
+    setup.id = static_cast<std::uint32_t>(id);
+    setup.variant = static_cast<std::uint8_t>(variant);
     lua_getfield(state, m, "name");
     const char* name = lua_tostring(state, -1);
-    spec.name = name != nullptr ? name : "Member" + std::to_string(spec.id);
+    setup.name = name != nullptr ? name : "Member" + std::to_string(setup.id);
     lua_pop(state, 1);
-    spec.available = field_boolean(state, m, "available", true);
-    spec.spawned = field_boolean(state, m, "spawned", true);
-    spec.location = Vec3{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
-    spec.yaw = static_cast<float>(yaw);
+    setup.available = field_boolean(state, m, "available", true);
+    setup.spawned = field_boolean(state, m, "spawned", true);
+    setup.location = Vec3{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+    setup.yaw = static_cast<float>(yaw);
     return true;
 }
 
@@ -200,9 +200,9 @@ bool parse_options(lua_State* state, ClanWorldOptions& options, Failure& failure
     if (!ok) failure.set("too many members");
     for (lua_Integer i = 1; ok && i <= count; ++i) {
         lua_rawgeti(state, members, i);
-        MemberSpec spec;
-        ok = parse_member(state, lua_gettop(state), i, spec, failure);
-        if (ok) options.members.push_back(spec);
+        MemberSetup setup;
+        ok = parse_member(state, lua_gettop(state), i, setup, failure);
+        if (ok) options.members.push_back(setup);
         lua_pop(state, 1);
     }
     lua_pop(state, 1);

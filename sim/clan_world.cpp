@@ -71,7 +71,7 @@ void check(const ClanWorldOptions& options) {
     }
     std::set<std::uint32_t> ids;
     bool played_found = false;
-    for (const MemberSpec& m : options.members) {
+    for (const MemberSetup& m : options.members) {
         if (m.id == 0 || !ids.insert(m.id).second) throw std::invalid_argument("member IDs must be unique and non-zero");
         if (m.id == options.played_member) played_found = m.spawned;
     }
@@ -109,17 +109,17 @@ ClanWorld::ClanWorld(GameImage& image, ObjectArena& objects, World& world, const
     register_game_class(image_, objects_, layout::kSwitchCharacterEventClass, kSwitchEventSize);
 
     clan_ = create_clan(objects_, options.members.size());
-    for (const MemberSpec& spec : options.members) {
+    for (const MemberSetup& setup : options.members) {
         Member member;
-        member.id = spec.id;
-        member.name = spec.name;
-        if (spec.spawned) {
-            member.body = create_character(objects_, spec.id, spec.location, Rotator{0, spec.yaw, 0}, 0,
-                                           member_mesh_path(spec.name));
+        member.id = setup.id;
+        member.name = setup.name;
+        if (setup.spawned) {
+            member.body = create_character(objects_, setup.id, setup.location, Rotator{0, setup.yaw, 0}, 0,
+                                           member_mesh_path(setup.name));
             member.ai_controller = create_ai_controller(objects_, member.body.actor);
         }
         const std::uintptr_t process = create_member_process(
-            objects_, Demographics{spec.id, spec.life_stage, spec.variant, spec.available});
+            objects_, Demographics{setup.id, setup.life_stage, setup.variant, setup.available});
         member.entry = add_clan_member(objects_, clan_, process, member.body.actor);
         members_.push_back(member);
     }

@@ -25,7 +25,7 @@
 
 namespace tirramund::sim {
 
-struct MemberSpec {
+struct MemberSetup {
     std::uint32_t id = 0;
     std::string name;             // UTF-8; names the member's mesh asset path
     std::uint8_t life_stage = 2;  // layout::offsets::kLifeStage*
@@ -37,7 +37,7 @@ struct MemberSpec {
 };
 
 struct ClanWorldOptions {
-    std::vector<MemberSpec> members;  // at most kMaxClanMembers
+    std::vector<MemberSetup> members;  // at most kMaxClanMembers
     std::uint32_t played_member = 0;  // must be a spawned member
     float canvas_width = 1920.0f;
     float canvas_height = 1080.0f;

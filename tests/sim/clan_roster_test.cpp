@@ -146,7 +146,7 @@ TEST(ClanWorldOptionsTest, ARosterCanExceedTheModulesBound) {
     ObjectArena objects{image};
     World world{image, objects};
     ClanWorldOptions options;
-    for (std::uint32_t i = 1; i <= 257; ++i) options.members.push_back(MemberSpec{i, "M", 2, 0, true, true, {}, 0});
+    for (std::uint32_t i = 1; i <= 257; ++i) options.members.push_back(MemberSetup{i, "M", 2, 0, true, true, {}, 0});
     options.played_member = 1;
     ClanWorld big(image, objects, world, options);
     EXPECT_EQ(roster_size(big.clan()), 257u);
