@@ -71,10 +71,15 @@ bool request_switch(const GameImage& image, const GameCalls& game, std::uintptr_
         count > kMaxMemberReferenceCount) {
         return false;
     }
-    // The game releases this reference when it has handled the event.
-    std::atomic_ref<std::uint32_t>(*reinterpret_cast<std::uint32_t*>(member.reference +
-                                                                      offsets::kMemberReferenceCount))
-        .fetch_add(1);
+    // The game releases this reference when it has handled the event. The count is game memory: the
+    // increment runs under the fault guard, and only on a count the atomic can address.
+    const std::uintptr_t count_address = member.reference + offsets::kMemberReferenceCount;
+    if (count_address % std::atomic_ref<std::uint32_t>::required_alignment != 0 ||
+        !platform::guarded_invoke(
+            [](void* address) { std::atomic_ref<std::uint32_t>(*static_cast<std::uint32_t*>(address)).fetch_add(1); },
+            reinterpret_cast<void*>(count_address))) {
+        return false;
+    }
     return platform::guarded_write_value<std::uint8_t>(event + offsets::kSwitchEventActive,
                                                        layout::offsets::kSwitchEventActiveValue) &&
            platform::guarded_write_value(event + offsets::kSwitchEventProcess, member.process) &&

@@ -122,11 +122,8 @@ void lease_upkeep(const GameCalls& game, std::uintptr_t clan, std::int64_t now_n
             ++it;
             continue;
         }
-        try {
-            restore_entry(game, clan, entry);
-        } catch (const std::exception&) {
-            // The result of this restore is ignored; the entry goes either way.
-        }
+        // Its result is ignored; an unusable roster raises and ends the run like any other step.
+        restore_entry(game, clan, entry);
         players.last_applied_by_player.erase(entry.player);
         it = players.entries.erase(it);
     }

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "adapter_world.hpp"
+#include "native/game_layout_clan.hpp"
+#include "platform/guarded_memory.hpp"
 #include "sim/character.hpp"
 #include "sim/hud.hpp"
 
@@ -117,6 +119,21 @@ TEST_F(AdapterRemoteTest, ReplacedActorIsDroppedNextFrameAndRecreatedByTheNextRe
     ASSERT_EQ(leases(), 1u) << "the same record, forgotten with the old entry, applies again";
     EXPECT_EQ(native::remote_players().entries.at(kRemote).actor, new_actor);
     EXPECT_FALSE(sim::logic_enabled(new_actor));
+}
+
+TEST_F(AdapterRemoteTest, ReplacedActorWithAnUnusableRosterEndsTheRunWithTheRosterError) {
+    records({pose(2, 1, kRemote, 700, 0, 100)});
+    frame();
+    clan_world().replace_body(kRemote);
+    // The roster's end no longer falls on an entry boundary (the stand-in's own reads still work).
+    const std::uintptr_t end = clan() + native::layout::offsets::kClanRoster + native::layout::offsets::kListEnd;
+    std::uintptr_t old_end = 0;
+    tirramund::platform::guarded_read_value(end, old_end);
+    tirramund::platform::guarded_write_value(end, old_end + 8);
+    frame(10);  // lease upkeep only, no full cycle
+    EXPECT_EQ(status(), "ERROR: bounded clan roster required");
+    EXPECT_FALSE(running());
+    tirramund::platform::guarded_write_value(end, old_end);
 }
 
 TEST_F(AdapterRemoteTest, RecordOfTheLocalMemberIsSkipped) {

@@ -2,6 +2,10 @@
 // the handover with its settling and verification, a changed assignment, the game switching the
 // player away (waiting_replacement, seat_lost), and the bounded clan roster.
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <stdexcept>
 
 #include "adapter_world.hpp"
@@ -58,6 +62,31 @@ TEST_F(AdapterSelectionTest, SelectingAnotherMemberDispatchesOneSwitchEventHoldi
     EXPECT_EQ(held, before + 1);
     frames(5);
     EXPECT_EQ(clan_world().current_member(), kElder) << "the game handed the body over";
+}
+
+TEST_F(AdapterSelectionTest, MemberReferenceThatCannotTakeAReferenceRefusesTheSwitch) {
+    // The elder's member reference, copied onto a page the game only lets us read.
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* mapping = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapping, MAP_FAILED);
+    const std::uintptr_t original = member(kElder).entry.reference;
+    std::memcpy(mapping, reinterpret_cast<const void*>(original), sim::kMemberReferenceSize);
+    ASSERT_EQ(mprotect(mapping, page, PROT_READ), 0);
+    std::uintptr_t roster = 0;
+    tirramund::platform::guarded_read_value(clan() + native::layout::offsets::kClanRoster, roster);
+    std::uintptr_t slot = 0;
+    for (std::size_t i = 0; i < sim::roster_size(clan()); ++i) {
+        if (sim::roster_entry(clan(), i).reference == original) {
+            slot = roster + i * native::layout::offsets::kRosterEntrySize +
+                   native::layout::offsets::kRosterEntryReference;
+        }
+    }
+    ASSERT_NE(slot, 0u);
+    tirramund::platform::guarded_write_value(slot, reinterpret_cast<std::uintptr_t>(mapping));
+    EXPECT_EQ(select(kElder), "ERROR: native player transition requires inspection");
+    EXPECT_EQ(clan_world().switch_events().pending(), 0u);
+    tirramund::platform::guarded_write_value(slot, original);
+    munmap(mapping, page);
 }
 
 TEST_F(AdapterSelectionTest, HandoverSettlesAtTheMembersPlace) {
