@@ -208,6 +208,9 @@ SelectionOutcome attempt(const GameCalls& game, std::int64_t now_ns) {
         selection.handover_pending = true;
         selection.settle_deadline_ns = now_ns + kSettleBeforeTeleportNs;
         selection.handover_deadline_ns = now_ns + kHandoverTimeoutNs;
+    } else {
+        // The member is already played: a handover still pending from an earlier assignment is moot.
+        selection.handover_pending = false;
     }
     selection.selected = true;
     if (selection.handover_pending) return waiting("body_handover");

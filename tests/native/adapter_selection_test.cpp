@@ -144,6 +144,17 @@ TEST_F(AdapterSelectionTest, ChangedAssignmentReturnsToTheAttempt) {
     EXPECT_EQ(clan_world().current_member(), kElder);
 }
 
+TEST_F(AdapterSelectionTest, AssignmentChangedToThePlayedMemberDuringAHandoverNeedsNoHandover) {
+    clan_world().set_handover_blocked(true);
+    assign(kRemote);
+    frame(60);
+    ASSERT_EQ(status(), "selecting\nphase=body_handover");
+    assign(kPlayed);
+    frames(5, 60);
+    EXPECT_EQ(first_line(), "active") << status();
+    EXPECT_EQ(field("local_member"), "11");
+}
+
 TEST_F(AdapterSelectionTest, GameSwitchingThePlayerAwayShowsWaitingReplacementThenSeatLost) {
     take_over(kRemote);
     ASSERT_TRUE(clan_world().game_switches_player(kElder));
