@@ -10,6 +10,7 @@
 
 #include "adapter_world.hpp"
 #include "native/clan_records.hpp"
+#include "native/clan_roster.hpp"
 #include "native/game_layout_clan.hpp"
 #include "native/game_calls.hpp"
 #include "native/member_selection.hpp"
@@ -209,6 +210,45 @@ TEST_F(AdapterSelectionTest, ClanRecordsListTheCurrentMemberFirst) {
                         "12\t" + std::to_string(actor(kRemote)) + "\t0\t2\t1\t1\n" +
                         "13\t" + std::to_string(actor(kElder)) + "\t0\t3\t0\t1\n" +
                         "14\t" + std::to_string(actor(kChild)) + "\t0\t1\t0\t1\n");
+}
+
+TEST_F(AdapterSelectionTest, ListSpansOutsideTheirBoundsAreRefusedUnread) {
+    namespace offsets = native::layout::offsets;
+    const struct {
+        std::size_t list;
+        std::intptr_t end;       // relative to begin
+        std::intptr_t capacity;  // relative to begin
+        const char* expected;
+    } cases[] = {
+        {offsets::kClanRoster, -24, 96, "ERROR: bounded clan roster required"},
+        {offsets::kClanRoster, 48, 24, "ERROR: bounded clan roster required"},
+        {offsets::kClanRoster, 32, 96, "ERROR: bounded clan roster required"},
+        {offsets::kClanRoster, 257 * 24, 300 * 24, "ERROR: bounded clan roster required"},
+        {offsets::kClanUpdateList, -8, 32, "ERROR: bounded clan update list required"},
+        {offsets::kClanUpdateList, 12, 32, "ERROR: bounded clan update list required"},
+        {offsets::kClanUpdateList, 2056, 4096, "ERROR: bounded clan update list required"},
+    };
+    for (const auto& c : cases) {
+        const std::uintptr_t list = clan() + c.list;
+        std::uintptr_t saved[3] = {};
+        ASSERT_TRUE(tirramund::platform::guarded_read(list, saved, sizeof saved));
+        const std::uintptr_t begin = saved[0];
+        const std::uintptr_t span[3] = {begin, begin + static_cast<std::uintptr_t>(c.end),
+                                        begin + static_cast<std::uintptr_t>(c.capacity)};
+        tirramund::platform::guarded_write(list, span, sizeof span);
+        std::string result;
+        try {
+            if (c.list == offsets::kClanRoster) {
+                native::read_clan_roster(clan());
+            } else {
+                native::read_clan_update_list(clan());
+            }
+        } catch (const std::runtime_error& error) {
+            result = error.what();
+        }
+        tirramund::platform::guarded_write(list, saved, sizeof saved);
+        EXPECT_EQ(result, c.expected) << c.list << " end " << c.end << " capacity " << c.capacity;
+    }
 }
 
 class AdapterLargeClanTest : public AdapterSelectionTest {
