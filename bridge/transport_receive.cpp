@@ -10,6 +10,16 @@
 
 namespace tirramund::bridge {
 
+namespace {
+
+// Both roles hold a presentation event to the same bounds before queueing it.
+void require_presentation_limits(const WireMessage& message) {
+    if (message.payload.size() > kPresentationPayloadMaxBytes || message.sequence == 0 || message.member == 0)
+        throw ProtocolError("presentation_limit");
+}
+
+}  // namespace
+
 void SessionTransport::queue_event(TransportEvent event) {
     if (events_.size() >= kEventQueueCapacity) {
         last_error_ = "event_queue_capacity";
@@ -61,8 +71,7 @@ void SessionTransport::receive_on_host(ConnectionId id, const WireMessage& messa
             receive_whole_avatar(message);
             return;
         case MessageKind::presentation:
-            if (message.payload.size() > kPresentationPayloadMaxBytes || message.sequence == 0 || message.member == 0)
-                throw ProtocolError("presentation_limit");
+            require_presentation_limits(message);
             // Older sequences still count: presentation events are not superseded by newer ones.
             record->last_presentation_sequence = std::max(record->last_presentation_sequence, message.sequence);
             queue_message_event(TransportEventType::presentation, message);
@@ -218,8 +227,7 @@ void SessionTransport::receive_on_client(const WireMessage& message) {
             receive_whole_avatar(message);
             return;
         case MessageKind::presentation:
-            if (message.payload.size() > kPresentationPayloadMaxBytes || message.sequence == 0 || message.member == 0)
-                throw ProtocolError("presentation_limit");
+            require_presentation_limits(message);
             queue_message_event(TransportEventType::presentation, message);
             return;
         default:
