@@ -43,6 +43,9 @@ public:
 private:
     ProcessWatch() = default;
 
+    // Closes what handle_ holds (a pidfd or a HANDLE): the OS part of the moves and the destructor.
+    static void release_handle(std::intptr_t handle);
+
     std::uint32_t pid_ = 0;
     std::intptr_t handle_ = -1;  // pidfd on POSIX (-1: none), HANDLE on Windows
     bool exited_ = false;

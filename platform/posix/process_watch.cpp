@@ -60,27 +60,8 @@ int open_pidfd(std::uint32_t pid) {
 
 }  // namespace
 
-ProcessWatch::~ProcessWatch() {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-}
-
-ProcessWatch::ProcessWatch(ProcessWatch&& other) noexcept
-    : pid_(other.pid_), handle_(other.handle_), exited_(other.exited_), exit_code_(std::move(other.exit_code_)),
-      start_time_(std::move(other.start_time_)) {
-    other.handle_ = -1;
-}
-
-ProcessWatch& ProcessWatch::operator=(ProcessWatch&& other) noexcept {
-    if (this != &other) {
-        if (handle_ >= 0) ::close(static_cast<int>(handle_));
-        pid_ = other.pid_;
-        handle_ = other.handle_;
-        exited_ = other.exited_;
-        exit_code_ = std::move(other.exit_code_);
-        start_time_ = std::move(other.start_time_);
-        other.handle_ = -1;
-    }
-    return *this;
+void ProcessWatch::release_handle(std::intptr_t handle) {
+    if (handle >= 0) ::close(static_cast<int>(handle));
 }
 
 ProcessWatchOpen ProcessWatch::open(std::uint32_t pid, const std::filesystem::path& executable) {

@@ -16,31 +16,10 @@ namespace {
 
 HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
-void close_handle(std::intptr_t value) {
-    if (value != -1 && value != 0) CloseHandle(as_handle(value));
-}
-
 }  // namespace
 
-ProcessWatch::~ProcessWatch() { close_handle(handle_); }
-
-ProcessWatch::ProcessWatch(ProcessWatch&& other) noexcept
-    : pid_(other.pid_), handle_(other.handle_), exited_(other.exited_), exit_code_(std::move(other.exit_code_)),
-      start_time_(std::move(other.start_time_)) {
-    other.handle_ = -1;
-}
-
-ProcessWatch& ProcessWatch::operator=(ProcessWatch&& other) noexcept {
-    if (this != &other) {
-        close_handle(handle_);
-        pid_ = other.pid_;
-        handle_ = other.handle_;
-        exited_ = other.exited_;
-        exit_code_ = std::move(other.exit_code_);
-        start_time_ = std::move(other.start_time_);
-        other.handle_ = -1;
-    }
-    return *this;
+void ProcessWatch::release_handle(std::intptr_t handle) {
+    if (handle != -1 && handle != 0) CloseHandle(as_handle(handle));
 }
 
 ProcessWatchOpen ProcessWatch::open(std::uint32_t pid, const std::filesystem::path& executable) {
