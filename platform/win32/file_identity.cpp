@@ -1,13 +1,7 @@
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #ifndef _WIN32_WINNT
 #define _WIN32_WINNT 0x0A00  // FILE_ID_INFO needs Windows 8 or later
 #endif
-#include <windows.h>
+#include "platform/win32/windows_api.hpp"
 
 #include <cstring>
 
