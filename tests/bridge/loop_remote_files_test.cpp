@@ -5,12 +5,13 @@
 #include "exchange/remote_nameplates.hpp"
 #include "exchange/remote_owners.hpp"
 #include "loop_test_support.hpp"
+#include "stub_lobby.hpp"
 
 namespace tirramund::bridge {
 namespace {
 
 // A lobby whose answers the test sets.
-class FakeLobby final : public LobbySeam {
+class FakeLobby final : public testing::StubLobby {
 public:
     bool is_enabled = true;
     bool world_ok = true;
@@ -21,20 +22,8 @@ public:
 
     bool enabled() const override { return is_enabled; }
     std::uint64_t next_command_sequence() override { return 1; }
-    void tick(SessionTransport&, std::int64_t) override {}
-    void apply_welcome(std::uint64_t) override {}
-    void set_name(std::uint32_t, std::string_view) override {}
-    void remove_player(std::uint32_t) override {}
-    void handle_command(SessionTransport&, std::uint32_t, std::uint64_t, std::uint64_t, std::string_view) override {}
-    void handle_result(std::uint64_t, std::string_view) override {}
-    void apply_snapshot(std::string_view) override {}
-    void write_snapshot(std::string&) const override {}
-    void write_json() const override {}
-    void report_lost_member(std::uint32_t) override {}
-    bool seat_check(std::uint32_t, std::uint64_t) const override { return true; }
     bool world_check() const override { return world_ok; }
     std::string bound_world() const override { return "w"; }
-    bool take_changed() override { return false; }
     std::map<std::uint32_t, std::uint32_t> seats() const override { return seat_table; }
     std::optional<std::string> name_of(std::uint32_t player) const override {
         const auto found = names.find(player);
@@ -42,8 +31,6 @@ public:
     }
     std::vector<LobbyMemberOwner> member_owners() const override { return owners; }
     std::string phase() const override { return lobby_phase; }
-    std::uint32_t assigned_member() const override { return 0; }
-    void write_empty_assignment() const override {}
 };
 
 RemotePoseTable three_players() {

@@ -15,6 +15,7 @@
 #include "exchange/presentation_event.hpp"
 #include "exchange/record_stream.hpp"
 #include "exchange/run_files.hpp"
+#include "stub_lobby.hpp"
 
 namespace tirramund::bridge::testing {
 
@@ -106,36 +107,19 @@ inline std::vector<PresentationEvent> read_events(const std::filesystem::path& p
 }
 
 // A lobby whose only behaviour is a fixed seat table (player -> member) and a record of lost members.
-class SeatTableLobby final : public LobbySeam {
+class SeatTableLobby final : public StubLobby {
 public:
     std::map<std::uint32_t, std::uint32_t> seat_table;
     std::vector<std::uint32_t> lost;
 
-    bool enabled() const override { return true; }
-    std::uint64_t next_command_sequence() override { return 0; }
-    void tick(SessionTransport&, std::int64_t) override {}
-    void apply_welcome(std::uint64_t) override {}
-    void set_name(std::uint32_t, std::string_view) override {}
-    void remove_player(std::uint32_t) override {}
-    void handle_command(SessionTransport&, std::uint32_t, std::uint64_t, std::uint64_t, std::string_view) override {}
-    void handle_result(std::uint64_t, std::string_view) override {}
-    void apply_snapshot(std::string_view) override {}
-    void write_snapshot(std::string&) const override {}
-    void write_json() const override {}
     void report_lost_member(std::uint32_t member) override { lost.push_back(member); }
     bool seat_check(std::uint32_t player, std::uint64_t member) const override {
         const auto it = seat_table.find(player);
         return it != seat_table.end() && it->second == member;
     }
-    bool world_check() const override { return true; }
     std::string bound_world() const override { return "world"; }
-    bool take_changed() override { return false; }
     std::map<std::uint32_t, std::uint32_t> seats() const override { return seat_table; }
-    std::optional<std::string> name_of(std::uint32_t) const override { return std::nullopt; }
-    std::vector<LobbyMemberOwner> member_owners() const override { return {}; }
     std::string phase() const override { return "active"; }
-    std::uint32_t assigned_member() const override { return 0; }
-    void write_empty_assignment() const override {}
 };
 
 }  // namespace tirramund::bridge::testing
