@@ -18,6 +18,13 @@ std::unique_ptr<Endpoint> make_host(BridgeConfig config = test_config(identity(0
     return host;
 }
 
+// The timeout and heartbeat cases: participant `number` gives up on silence after one second.
+BridgeConfig one_second_timeout_config(int number) {
+    BridgeConfig config = test_config(identity(number));
+    config.peer_timeout_ms = 1000;
+    return config;
+}
+
 // Starts a client towards the host and pumps until it is welcomed or refused.
 std::unique_ptr<Endpoint> join(Endpoint& host, BridgeConfig config, std::vector<Pumped*> others = {}) {
     auto client = std::make_unique<Endpoint>(std::move(config));
@@ -343,12 +350,8 @@ TEST(SpineTransport, SendGatesAndPreconditions) {
 }
 
 TEST(SpineTransport, ApplicationTimeoutAfterTheConfiguredSilence) {
-    BridgeConfig host_config = test_config(identity(0));
-    host_config.peer_timeout_ms = 1000;
-    auto host = make_host(host_config);
-    BridgeConfig client_config = test_config(identity(1));
-    client_config.peer_timeout_ms = 1000;
-    auto client = join(*host, client_config);
+    auto host = make_host(one_second_timeout_config(0));
+    auto client = join(*host, one_second_timeout_config(1));
     ASSERT_TRUE(pump_until({host.get(), client.get()}, [&] { return host->count(Type::joined) == 1; }));
 
     // Exactly the timeout is not yet too long. (The client's clock stands still: no heartbeats.)
@@ -371,9 +374,7 @@ TEST(SpineTransport, ApplicationTimeoutAfterTheConfiguredSilence) {
 }
 
 TEST(SpineTransport, ApplicationTimeoutBoundsAConnectionAttempt) {
-    BridgeConfig config = test_config(identity(1));
-    config.peer_timeout_ms = 1000;
-    Endpoint client(config);
+    Endpoint client(one_second_timeout_config(1));
     auto listener = RawEnet::server();  // a port nobody answers from: the raw server is never serviced
     ASSERT_TRUE(client->open_client("127.0.0.1", listener->port()));
     client.service();
@@ -385,12 +386,8 @@ TEST(SpineTransport, ApplicationTimeoutBoundsAConnectionAttempt) {
 }
 
 TEST(SpineTransport, HeartbeatsKeepAQuietSessionAlive) {
-    BridgeConfig host_config = test_config(identity(0));
-    host_config.peer_timeout_ms = 1000;
-    auto host = make_host(host_config);
-    BridgeConfig client_config = test_config(identity(1));
-    client_config.peer_timeout_ms = 1000;
-    auto client = join(*host, client_config);
+    auto host = make_host(one_second_timeout_config(0));
+    auto client = join(*host, one_second_timeout_config(1));
 
     const auto received_before = (*client)->statistics().rx_messages;
     for (int step = 0; step < 12; ++step) {  // six seconds of manual time
