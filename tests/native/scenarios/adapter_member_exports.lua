@@ -1,11 +1,8 @@
 -- The member exports from the mod's side: tirramund_clan_records, tirramund_set_member_update and
 -- tirramund_select_member, on the game thread and off it, against a stand-in clan world.
-local function export(name)
-  local fn, err = package.loadlib(sim.module_path, "tirramund_" .. name)
-  assert(fn, "loading " .. name .. ": " .. tostring(err))
-  return fn
-end
-local records, set_update, select = export("clan_records"), export("set_member_update"), export("select_member")
+local common = dofile(arg[0]:match("^(.*)/") .. "/start_common.lua")
+local x = common.exports({"clan_records", "set_member_update", "select_member"})
+local records, set_update, select = x.clan_records, x.set_member_update, x.select_member
 
 local w = sim.clan_world{members = {
   {id = 21, age = "adult"}, {id = 22, age = "elder", variant = 7}, {id = 23, age = "child", available = false},

@@ -1,15 +1,11 @@
 -- One game's session through its run directory, with the real hooks and file worker: the seat the
 -- bridge assigns is taken over, the local pose and clan roster are published, a remote pose file
 -- makes a puppet with a nameplate, and a stop gives the puppet back.
-local function export(name)
-  local fn, err = package.loadlib(sim.module_path, "tirramund_" .. name)
-  assert(fn, "loading " .. name .. ": " .. tostring(err))
-  return fn
-end
-local start, status, stop = export("native_start"), export("native_status"), export("native_stop")
+local common = dofile(arg[0]:match("^(.*)/") .. "/start_common.lua")
+local x = common.exports({"native_start", "native_status", "native_stop"})
+local start, status, stop = x.native_start, x.native_status, x.native_stop
 
-local dir = sim.make_run_directory()
-sim.set_environment("TIRRAMUND_COOP_RUN", dir)
+local dir = common.run_directory()
 local function write(name, text)
   local f = assert(io.open(dir .. "/" .. name .. ".tmp", "wb"))
   f:write(text)

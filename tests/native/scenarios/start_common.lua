@@ -1,5 +1,5 @@
--- Shared by the start, stop, hook, title login and checkpoint scenarios: loading the module's
--- exports, a run directory in the environment, and the live objects a start is given.
+-- Shared by the start, stop, hook, title login, checkpoint and adapter scenarios: loading the
+-- module's exports, a run directory in the environment, and the live objects a start is given.
 
 local common = {}
 
