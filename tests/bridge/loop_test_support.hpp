@@ -13,6 +13,14 @@
 
 namespace tirramund::bridge::testing {
 
+// The whole file; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
 class TempRunDir {
 public:
     explicit TempRunDir(std::string_view tag = "loop") {
@@ -42,12 +50,7 @@ public:
         }
         std::filesystem::rename(temporary, target);
     }
-    std::string read(std::string_view name) const {
-        std::ifstream in(path_ / name, std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
+    std::string read(std::string_view name) const { return read_file(path_ / name); }
     bool exists(std::string_view name) const { return std::filesystem::exists(path_ / name); }
 
 private:

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "bridge/startup.hpp"
 #include "tests/bridge/loop_process_support.hpp"
@@ -18,14 +17,8 @@ using testing::ChildProcess;
 using testing::TempRunDir;
 using testing::free_udp_port;
 using testing::kBridgeBinary;
+using testing::read_file;
 using testing::wait_until;
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 struct Outcome {
     std::optional<int> exit_code;
