@@ -41,6 +41,13 @@ inline constexpr std::size_t kSnapshotPayloadMaxBytes = 65536;
 inline constexpr std::size_t kAvatarBlobMaxBytes = 16384;
 inline constexpr std::size_t kPresentationPayloadMaxBytes = 8192;
 
+// A presentation event names its sequence and member (neither 0) and keeps to its limit; the same
+// rule holds for what is sent and what is received.
+inline constexpr bool presentation_within_limits(std::uint64_t sequence, std::uint64_t member,
+                                                 std::size_t payload_bytes) {
+    return sequence != 0 && member != 0 && payload_bytes <= kPresentationPayloadMaxBytes;
+}
+
 // `avatar_chunk`: u16 total blob length (1..16384), u16 slice offset (a multiple of 1000 below
 // the total), then up to 1000 bytes of the blob from that offset.
 inline constexpr std::size_t kAvatarSliceBytes = 1000;

@@ -467,7 +467,7 @@ bool SessionTransport::send_avatar(std::uint64_t sequence, std::uint64_t member,
 bool SessionTransport::send_presentation(std::uint64_t sequence, std::uint64_t member,
                                          std::span<const std::uint8_t> payload, std::uint32_t player,
                                          std::uint32_t target) {
-    if (!established_ || sequence == 0 || member == 0 || payload.size() > kPresentationPayloadMaxBytes) return false;
+    if (!established_ || !presentation_within_limits(sequence, member, payload.size())) return false;
     const std::uint32_t owner = sending_player(player);
     if (owner == 0) return false;
     const WireMessage presentation{kind_byte(MessageKind::presentation), session_id_, sequence, member, owner,

@@ -12,9 +12,8 @@ namespace tirramund::bridge {
 
 namespace {
 
-// Both roles hold a presentation event to the same bounds before queueing it.
 void require_presentation_limits(const WireMessage& message) {
-    if (message.payload.size() > kPresentationPayloadMaxBytes || message.sequence == 0 || message.member == 0)
+    if (!presentation_within_limits(message.sequence, message.member, message.payload.size()))
         throw ProtocolError("presentation_limit");
 }
 
