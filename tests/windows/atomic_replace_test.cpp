@@ -8,6 +8,7 @@
 
 #include "exchange/run_files.hpp"
 #include "tests/windows/check.hpp"
+#include "tests/windows/scratch_directory.hpp"
 
 namespace {
 
@@ -18,6 +19,7 @@ using tirramund::exchange::kBridgeTempSuffix;
 using tirramund::exchange::kNativeTempSuffix;
 using tirramund::exchange::read_whole_file;
 using tirramund::windows_tests::Checks;
+using tirramund::windows_tests::in_scratch_directory;
 
 void check_replace(Checks& checks, const fs::path& run) {
     const fs::path target = run / L"remote-poses.tsv";
@@ -72,20 +74,11 @@ void check_read_cap(Checks& checks, const fs::path& run) {
 
 int main() {
     Checks checks;
-    const fs::path root =
-        fs::temp_directory_path() / (L"tirramund replace " + std::to_wstring(GetCurrentProcessId()));
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-    fs::create_directories(root);
-    try {
+    in_scratch_directory(checks, L"tirramund replace", [&](const fs::path& root) {
         check_replace(checks, root);
         check_wide_names(checks, root);
         check_failures(checks, root);
         check_read_cap(checks, root);
-    } catch (const std::exception& error) {
-        TIRRAMUND_CHECK(checks, !"unexpected exception");
-        std::printf("%s\n", error.what());
-    }
-    fs::remove_all(root, ignored);
+    });
     return checks.finish();
 }

@@ -9,12 +9,14 @@
 #include "exchange/run_files.hpp"
 #include "platform/file_identity.hpp"
 #include "tests/windows/check.hpp"
+#include "tests/windows/scratch_directory.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tirramund::platform::file_identity;
 using tirramund::windows_tests::Checks;
+using tirramund::windows_tests::in_scratch_directory;
 
 void write_bytes(const fs::path& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary);
@@ -68,18 +70,9 @@ void check_other_files(Checks& checks, const fs::path& root) {
 
 int main() {
     Checks checks;
-    const fs::path root =
-        fs::temp_directory_path() / (L"tirramund identity " + std::to_wstring(GetCurrentProcessId()));
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-    fs::create_directories(root);
-    try {
+    in_scratch_directory(checks, L"tirramund identity", [&](const fs::path& root) {
         check_same_file(checks, root);
         check_other_files(checks, root);
-    } catch (const std::exception& error) {
-        TIRRAMUND_CHECK(checks, !"unexpected exception");
-        std::printf("%s\n", error.what());
-    }
-    fs::remove_all(root, ignored);
+    });
     return checks.finish();
 }

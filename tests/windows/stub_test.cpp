@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "tests/windows/check.hpp"
+#include "tests/windows/scratch_directory.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tirramund::windows_tests::Checks;
+using tirramund::windows_tests::in_scratch_directory;
 
 // Long enough for a GUI program that starts and ends at once, short enough not to hang a CI run.
 constexpr DWORD kStubWaitMs = 60000;
@@ -171,19 +173,11 @@ void check_start_failure(Checks& checks, const fs::path& root, const fs::path& b
 int main() {
     Checks checks;
     const fs::path binaries = own_directory();
-    const fs::path root = fs::temp_directory_path() / (L"tirramund stub " + std::to_wstring(GetCurrentProcessId()));
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-    fs::create_directories(root);
-    try {
+    in_scratch_directory(checks, L"tirramund stub", [&](const fs::path& root) {
         check_success(checks, root, binaries);
         check_overrides(checks, root, binaries);
         check_incomplete_package(checks, root, binaries);
         check_start_failure(checks, root, binaries);
-    } catch (const std::exception& error) {
-        TIRRAMUND_CHECK(checks, !"unexpected exception");
-        std::printf("%s\n", error.what());
-    }
-    fs::remove_all(root, ignored);
+    });
     return checks.finish();
 }
