@@ -20,6 +20,7 @@ namespace {
 namespace names = exchange::file_names;
 using exchange::format_u64;
 using exchange::parse_u32;
+using exchange::parse_u8;
 using exchange::split_whitespace;
 
 constexpr std::string_view kJoinWord = "join";
@@ -69,12 +70,6 @@ std::string read_run_file(const std::filesystem::path& run_dir, std::string_view
     return exchange::read_whole_file(run_dir / name);
 }
 
-std::optional<std::uint8_t> parse_byte(std::string_view token) {
-    const auto value = parse_u32(token);
-    if (!value || *value > 255) return std::nullopt;
-    return static_cast<std::uint8_t>(*value);
-}
-
 // One "member" line of a snapshot: id, active, owner, age, variant.
 std::optional<LobbyRosterEntry> parse_member_line(std::string_view fields) {
     const auto tokens = split_whitespace(fields);
@@ -82,8 +77,8 @@ std::optional<LobbyRosterEntry> parse_member_line(std::string_view fields) {
     const auto member = parse_u32(tokens[0]);
     const auto active = parse_u32(tokens[1]);
     const auto owner = parse_u32(tokens[2]);
-    const auto age = parse_byte(tokens[3]);
-    const auto variant = parse_byte(tokens[4]);
+    const auto age = parse_u8(tokens[3]);
+    const auto variant = parse_u8(tokens[4]);
     if (!member || *member == 0 || !active || *active > 1 || !owner || !age || !variant) {
         return std::nullopt;
     }

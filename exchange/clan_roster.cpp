@@ -14,20 +14,14 @@ std::optional<bool> parse_flag(std::string_view token) {
     return std::nullopt;
 }
 
-std::optional<std::uint8_t> parse_byte(std::string_view token) {
-    const auto value = parse_u32(token);
-    if (!value || *value > 255) return std::nullopt;
-    return static_cast<std::uint8_t>(*value);
-}
-
 std::optional<ClanRecord> parse_line(const std::vector<std::string_view>& tokens) {
     if (tokens.size() != 5 && tokens.size() != 6) return std::nullopt;
     ClanRecord record;
     const auto member = parse_u32(tokens[0]);
     const auto character = parse_u64(tokens[1]);
     const auto current = parse_flag(tokens[2]);
-    const auto age = parse_byte(tokens[3]);
-    const auto variant = parse_byte(tokens[4]);
+    const auto age = parse_u8(tokens[3]);
+    const auto variant = parse_u8(tokens[4]);
     if (!member || *member == 0 || !character || !current || !age || !variant) return std::nullopt;
     record.member = *member;
     record.character = *character;

@@ -61,6 +61,10 @@ std::optional<std::uint32_t> parse_u32(std::string_view token) {
     return parse_whole<std::uint32_t>(token);
 }
 
+std::optional<std::uint8_t> parse_u8(std::string_view token) {
+    return parse_whole<std::uint8_t>(token);
+}
+
 std::optional<std::int64_t> parse_i64(std::string_view token) {
     return parse_whole<std::int64_t>(token);
 }

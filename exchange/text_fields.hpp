@@ -21,6 +21,7 @@ std::vector<std::string_view> split_lines(std::string_view text);
 // Plain decimal digits filling the whole token: no sign, no white space, no base prefix.
 std::optional<std::uint64_t> parse_u64(std::string_view token);
 std::optional<std::uint32_t> parse_u32(std::string_view token);
+std::optional<std::uint8_t> parse_u8(std::string_view token);
 // An optional leading minus sign, then plain decimal digits filling the whole token.
 std::optional<std::int64_t> parse_i64(std::string_view token);
 
