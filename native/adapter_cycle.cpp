@@ -18,7 +18,7 @@
 #include "native/mesh_identity.hpp"
 #include "native/native_state.hpp"
 #include "native/remote_players.hpp"
-#include "native/spectator_mirror.hpp"
+#include "native/host_pose_mirror.hpp"
 #include "native/status_text.hpp"
 #include "native/stop_restore.hpp"
 #include "platform/guarded_memory.hpp"

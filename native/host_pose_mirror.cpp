@@ -1,4 +1,4 @@
-#include "native/spectator_mirror.hpp"
+#include "native/host_pose_mirror.hpp"
 
 #include "native/adapter_state.hpp"
 #include "native/game_layout_clan.hpp"
