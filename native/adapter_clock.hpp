@@ -1,6 +1,7 @@
 #pragma once
-// The adapter's clock: monotonic nanoseconds, replaceable so tests can drive the adapter's timers
-// (full cycle, roster period, handover deadlines, lease expiry) without sleeping.
+// The clock a session works with: monotonic nanoseconds unless the session was created with another
+// one, so tests drive the adapter's timers (full cycle, roster period, handover deadlines, lease
+// expiry) without sleeping.
 
 #include <cstdint>
 
@@ -8,10 +9,7 @@ namespace tirramund::native {
 
 using AdapterClock = std::int64_t (*)();
 
-// The time the adapter works with (the monotonic clock unless a test replaced it).
-std::int64_t adapter_now_ns();
-
-// Replaces the clock; null restores the monotonic clock.
-void set_adapter_clock(AdapterClock clock);
+// The monotonic clock (the clock of every session native start creates).
+std::int64_t monotonic_adapter_clock();
 
 }  // namespace tirramund::native

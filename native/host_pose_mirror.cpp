@@ -1,6 +1,5 @@
 #include "native/host_pose_mirror.hpp"
 
-#include "native/adapter_state.hpp"
 #include "native/game_layout_clan.hpp"
 #include "native/puppet_motion.hpp"
 
@@ -12,25 +11,12 @@ namespace offsets = layout::offsets;
 // The host is player 1.
 constexpr std::uint64_t kHostPlayer = 1;
 
-struct SpectatorMirror {
-    std::uintptr_t body = 0;
-    std::uintptr_t mesh = 0;
-    bool has_host_pose = false;
-    std::int64_t last_host_pose_ns = 0;
-    Interpolation motion;
-};
-
-SpectatorMirror& mirror() {
-    static auto* const state = new SpectatorMirror;
-    return *state;
-}
-
 }  // namespace
 
-void spectator_pose_step(const GameCalls&, std::uint32_t local_member, std::uintptr_t body,
+void spectator_pose_step(AdapterSession& session, std::uint32_t local_member, std::uintptr_t body,
                          const ActorPose& body_pose, const std::vector<exchange::RemotePose>& records,
                          std::int64_t now_ns) {
-    SpectatorMirror& m = mirror();
+    SpectatorMirror& m = session.mirror;
     std::uintptr_t mesh = 0;
     read_field(body, offsets::kCharacterMesh, mesh);
     if (body != m.body || mesh != m.mesh) {
@@ -38,7 +24,7 @@ void spectator_pose_step(const GameCalls&, std::uint32_t local_member, std::uint
         m.body = body;
         m.mesh = mesh;
     }
-    AdapterCounters& counters = adapter_state().counters;
+    AdapterCounters& counters = session.counters;
     for (const exchange::RemotePose& record : records) {
         if (record.player != kHostPlayer || record.pose.member != local_member ||
             record.pose.sequence <= counters.host_pose_sequence) {
@@ -61,16 +47,14 @@ void spectator_pose_step(const GameCalls&, std::uint32_t local_member, std::uint
     }
 }
 
-void spectator_mirror_upkeep(const GameCalls& game, std::uintptr_t game_player, std::int64_t now_ns) {
-    SpectatorMirror& m = mirror();
+void spectator_mirror_upkeep(AdapterSession& session, std::int64_t now_ns) {
+    const SpectatorMirror& m = session.mirror;
     std::uintptr_t pawn = 0;
     if (!m.has_host_pose || now_ns - m.last_host_pose_ns >= kSpectatorPoseFreshNs ||
-        !read_field(game_player, offsets::kGamePlayerPawn, pawn) || pawn != m.body || pawn == 0) {
+        !read_field(session.start.game_player, offsets::kGamePlayerPawn, pawn) || pawn != m.body || pawn == 0) {
         return;
     }
-    run_interpolated_move(game, pawn, m.motion, now_ns, adapter_state().counters.applied);
+    run_interpolated_move(session.game, pawn, m.motion, now_ns, session.counters.applied);
 }
-
-void reset_spectator_mirror() { mirror() = SpectatorMirror{}; }
 
 }  // namespace tirramund::native

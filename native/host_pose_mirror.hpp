@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "exchange/remote_poses.hpp"
-#include "native/game_calls.hpp"
-#include "native/remote_entry.hpp"
+#include "native/actor_pose.hpp"
+#include "native/adapter_session.hpp"
 
 namespace tirramund::native {
 
@@ -15,12 +15,10 @@ namespace tirramund::native {
 inline constexpr std::int64_t kSpectatorPoseFreshNs = 3'000'000'000;
 
 // Full cycle: takes the newest host poses of the local member.
-void spectator_pose_step(const GameCalls& game, std::uint32_t local_member, std::uintptr_t body,
+void spectator_pose_step(AdapterSession& session, std::uint32_t local_member, std::uintptr_t body,
                          const ActorPose& body_pose, const std::vector<exchange::RemotePose>& records,
                          std::int64_t now_ns);
 // Every frame: moves the body while host poses are fresh and the player still plays that body.
-void spectator_mirror_upkeep(const GameCalls& game, std::uintptr_t game_player, std::int64_t now_ns);
-
-void reset_spectator_mirror();
+void spectator_mirror_upkeep(AdapterSession& session, std::int64_t now_ns);
 
 }  // namespace tirramund::native

@@ -4,13 +4,11 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "native/adapter_state.hpp"
 #include "native/clan_records.hpp"
 #include "native/clan_roster.hpp"
 #include "native/code_identity.hpp"
 #include "native/game_checks.hpp"
 #include "native/game_layout_clan.hpp"
-#include "native/local_pose.hpp"
 #include "native/mesh_identity.hpp"
 #include "native/native_state.hpp"
 #include "native/remote_players.hpp"
@@ -90,8 +88,9 @@ bool request_switch(const GameImage& image, const GameCalls& game, std::uintptr_
 }
 
 // Publishes a status text the selection ended its step with, clearing the local outputs.
-void publish_selection_loss(const std::string& status, const std::optional<std::string>& clan_records) {
-    forget_local_body();
+void publish_selection_loss(AdapterSession& session, const std::string& status,
+                            const std::optional<std::string>& clan_records) {
+    session.local = LocalCapture{};
     SharedState& shared = shared_state();
     std::lock_guard lock(shared.mutex);
     shared.local_pose_text.clear();
@@ -101,13 +100,14 @@ void publish_selection_loss(const std::string& status, const std::optional<std::
     shared.status_text = status;
 }
 
-void replacement_check(const GameCalls& game, std::uint32_t assigned, std::uint32_t current, std::uintptr_t pawn,
+void replacement_check(AdapterSession& session, std::uint32_t assigned, std::uint32_t current, std::uintptr_t pawn,
                        std::int64_t now_ns) {
-    SelectionState& selection = selection_state();
-    const ModuleState& state = module_state();
+    SelectionState& selection = session.selection;
+    const GameCalls& game = session.game;
+    const SessionStart& start = session.start;
     // 1. Keep the body the game gave the player from its controller until the seat is settled.
     if (!(selection.previous && selection.previous->member == current && selection.previous->body == pawn)) {
-        hand_back_previous_body(game, state.clan);
+        hand_back_previous_body(session);
         std::uintptr_t controller = 0;
         std::uint8_t control = 0;
         if (read_field(pawn, offsets::kPawnController, controller) && controller != 0 &&
@@ -118,10 +118,10 @@ void replacement_check(const GameCalls& game, std::uint32_t assigned, std::uint3
     }
     // 2. and 3.
     std::string status = "selecting\nphase=waiting_replacement";
-    if (assigned != 0 && current != 0 && assigned != current && is_playing(state.game_player)) {
+    if (assigned != 0 && current != 0 && assigned != current && is_playing(start.game_player)) {
         if (!selection.replacement_started_ns) selection.replacement_started_ns = now_ns;
         if (now_ns - *selection.replacement_started_ns >= kSeatLostAfterNs) {
-            const bool gone = !find_roster_member(read_clan_roster(state.clan), assigned).has_value();
+            const bool gone = !find_roster_member(read_clan_roster(start.clan), assigned).has_value();
             status = "seat_lost\n" + std::to_string(assigned) + "\t" + (gone ? "1" : "0") +
                      "\nunconfirmed_member=" + std::to_string(current);
         }
@@ -130,13 +130,13 @@ void replacement_check(const GameCalls& game, std::uint32_t assigned, std::uint3
     }
     // 4.
     std::optional<std::string> records;
-    AdapterState& adapter = adapter_state();
-    if (now_ns >= adapter.next_roster_ns) {
-        adapter.next_roster_ns = now_ns + kRosterPeriodNs;
-        records = clan_records_text(game, state.clan);
+    AdapterTickState& tick = session.tick;
+    if (now_ns >= tick.next_roster_ns) {
+        tick.next_roster_ns = now_ns + kRosterPeriodNs;
+        records = clan_records_text(game, start.clan);
     }
     // 5.
-    publish_selection_loss(status, records);
+    publish_selection_loss(session, status, records);
 }
 
 SelectionOutcome waiting(const char* phase) {
@@ -144,15 +144,16 @@ SelectionOutcome waiting(const char* phase) {
     return SelectionOutcome::end_tick;
 }
 
-SelectionOutcome handover_check(const GameCalls& game, std::int64_t now_ns) {
-    SelectionState& selection = selection_state();
-    const ModuleState& state = module_state();
+SelectionOutcome handover_check(AdapterSession& session, std::int64_t now_ns) {
+    SelectionState& selection = session.selection;
+    const GameCalls& game = session.game;
+    const SessionStart& start = session.start;
     if (now_ns > selection.handover_deadline_ns) fail("ERROR: native body handover timeout");
     std::uint32_t current = 0;
     std::uintptr_t pawn = 0;
-    if (now_ns >= selection.settle_deadline_ns && is_playing(state.game_player) &&
-        read_current_member(state.clan, current) && current == selection.assigned && read_pawn(state.game_player, pawn) &&
-        pawn != 0 && mesh_identity(game, pawn) == selection.target_mesh) {
+    if (now_ns >= selection.settle_deadline_ns && is_playing(start.game_player) &&
+        read_current_member(start.clan, current) && current == selection.assigned && read_pawn(start.game_player, pawn) &&
+        pawn != 0 && mesh_identity(game, session.mesh_identities, pawn) == selection.target_mesh) {
         bool teleported = false;
         if (!game.teleport_actor(pawn, selection.target.location, selection.target.rotation, teleported) ||
             !teleported) {
@@ -165,11 +166,11 @@ SelectionOutcome handover_check(const GameCalls& game, std::int64_t now_ns) {
     return waiting("body_handover");
 }
 
-SelectionOutcome attempt(const GameCalls& game, std::int64_t now_ns) {
-    SelectionState& selection = selection_state();
-    const ModuleState& state = module_state();
-    const std::uintptr_t clan = state.clan;
-    const std::uintptr_t game_player = state.game_player;
+SelectionOutcome attempt(AdapterSession& session, std::int64_t now_ns) {
+    SelectionState& selection = session.selection;
+    const GameCalls& game = session.game;
+    const std::uintptr_t clan = session.start.clan;
+    const std::uintptr_t game_player = session.start.game_player;
     // 4.
     if (!is_playing(game_player)) return waiting("waiting_for_playing");
     std::uint32_t wanted = selection.assigned;
@@ -190,17 +191,17 @@ SelectionOutcome attempt(const GameCalls& game, std::int64_t now_ns) {
         if (!game.member_character(clan, wanted, wanted_body) || wanted_body == 0 ||
             !read_actor_pose(game, wanted_body, target)) {
             if (selection.ever_assigned) {
-                replacement_check(game, 0, current, pawn, now_ns);
+                replacement_check(session, 0, current, pawn, now_ns);
                 return SelectionOutcome::end_tick;
             }
             return waiting("waiting_for_assigned_member");
         }
     }
-    if (has_remote_entry(wanted) && !restore_and_remove(game, clan, wanted)) {
+    if (has_remote_entry(session, wanted) && !restore_and_remove(session, wanted)) {
         fail("ERROR: assigned member lease restoration required");
     }
-    selection.target_mesh = wanted != current ? mesh_identity(game, wanted_body) : 0;
-    hand_back_previous_body(game, clan);
+    selection.target_mesh = wanted != current ? mesh_identity(game, session.mesh_identities, wanted_body) : 0;
+    hand_back_previous_body(session);
     const std::string result = select_member(game.image(), clan, wanted, game_player);
     if (result != "OK") throw std::runtime_error(result);
     if (wanted != current) {
@@ -217,35 +218,25 @@ SelectionOutcome attempt(const GameCalls& game, std::int64_t now_ns) {
     return SelectionOutcome::active;
 }
 
-SelectionOutcome active_check(const GameCalls& game, std::int64_t now_ns) {
-    SelectionState& selection = selection_state();
-    const ModuleState& state = module_state();
+SelectionOutcome active_check(AdapterSession& session, std::int64_t now_ns) {
+    SelectionState& selection = session.selection;
+    const SessionStart& start = session.start;
     if (selection.ever_assigned) {
         std::uint32_t current = 0;
         std::uintptr_t pawn = 0;
-        read_current_member(state.clan, current);
-        read_pawn(state.game_player, pawn);
+        read_current_member(start.clan, current);
+        read_pawn(start.game_player, pawn);
         if (current != selection.assigned || pawn == 0) {
-            replacement_check(game, selection.assigned, current, pawn, now_ns);
+            replacement_check(session, selection.assigned, current, pawn, now_ns);
             return SelectionOutcome::end_tick;
         }
     }
-    hand_back_previous_body(game, state.clan);
+    hand_back_previous_body(session);
     selection.replacement_started_ns.reset();
     return SelectionOutcome::active;
 }
 
 }  // namespace
-
-SelectionState& selection_state() {
-    static SelectionState* const state = new SelectionState;
-    return *state;
-}
-
-void reset_selection_state(std::uint32_t start_member) {
-    selection_state() = SelectionState{};
-    selection_state().assigned = start_member;
-}
 
 std::string select_member(const GameImage& image, std::uintptr_t clan, std::uint32_t member,
                           std::uintptr_t game_player) {
@@ -297,17 +288,17 @@ std::string select_member(const GameImage& image, std::uintptr_t clan, std::uint
     return "OK";
 }
 
-SelectionOutcome selection_step(const GameCalls& game, std::int64_t now_ns, std::uint32_t assigned) {
-    SelectionState& selection = selection_state();
-    const ModuleState& state = module_state();
+SelectionOutcome selection_step(AdapterSession& session, std::int64_t now_ns, std::uint32_t assigned) {
+    SelectionState& selection = session.selection;
+    const SessionStart& start = session.start;
     // 1. and 2.
-    if (state.spectator || assigned == 0) {
+    if (start.spectator || assigned == 0) {
         if (selection.ever_assigned && assigned == 0) {
             std::uint32_t current = 0;
             std::uintptr_t pawn = 0;
-            read_current_member(state.clan, current);
-            read_pawn(state.game_player, pawn);
-            replacement_check(game, 0, current, pawn, now_ns);
+            read_current_member(start.clan, current);
+            read_pawn(start.game_player, pawn);
+            replacement_check(session, 0, current, pawn, now_ns);
             return SelectionOutcome::end_tick;
         }
     } else {
@@ -317,17 +308,17 @@ SelectionOutcome selection_step(const GameCalls& game, std::int64_t now_ns, std:
             selection.selected = false;
             selection.position_applied = false;
             selection.replacement_started_ns.reset();
-            return attempt(game, now_ns);
+            return attempt(session, now_ns);
         }
     }
     // 3.
-    if (!selection.selected) return attempt(game, now_ns);
-    if (selection.handover_pending && !selection.position_applied) return handover_check(game, now_ns);
-    return active_check(game, now_ns);
+    if (!selection.selected) return attempt(session, now_ns);
+    if (selection.handover_pending && !selection.position_applied) return handover_check(session, now_ns);
+    return active_check(session, now_ns);
 }
 
-bool settle_handover(std::int64_t now_ns, std::uint32_t member, const ActorPose& pose) {
-    SelectionState& selection = selection_state();
+bool settle_handover(AdapterSession& session, std::int64_t now_ns, std::uint32_t member, const ActorPose& pose) {
+    SelectionState& selection = session.selection;
     if (!selection.handover_pending) return false;
     if (now_ns < selection.settle_deadline_ns) {
         publish_status("selecting\nmember=" + std::to_string(member));
@@ -340,8 +331,10 @@ bool settle_handover(std::int64_t now_ns, std::uint32_t member, const ActorPose&
     return false;
 }
 
-void hand_back_previous_body(const GameCalls& game, std::uintptr_t clan) {
-    SelectionState& selection = selection_state();
+void hand_back_previous_body(AdapterSession& session) {
+    SelectionState& selection = session.selection;
+    const GameCalls& game = session.game;
+    const std::uintptr_t clan = session.start.clan;
     if (!selection.previous) return;
     const PreviousBody previous = *selection.previous;
     selection.previous.reset();
@@ -353,6 +346,6 @@ void hand_back_previous_body(const GameCalls& game, std::uintptr_t clan) {
     }
 }
 
-void forget_previous_body() { selection_state().previous.reset(); }
+void forget_previous_body(AdapterSession& session) { session.selection.previous.reset(); }
 
 }  // namespace tirramund::native

@@ -1,6 +1,5 @@
 #include "native/mesh_identity.hpp"
 
-#include <map>
 #include <vector>
 
 #include "native/game_layout.hpp"
@@ -14,12 +13,6 @@ namespace {
 namespace offsets = layout::offsets;
 namespace sig = layout::signatures;
 using F = layout::GameFunctionId;
-
-// Game thread only.
-std::map<std::uintptr_t, std::uint64_t>& cache() {
-    static auto* const entries = new std::map<std::uintptr_t, std::uint64_t>;
-    return *entries;
-}
 
 std::uint64_t compute(const GameCalls& game, std::uintptr_t asset) {
     const auto path_name = reinterpret_cast<sig::PathName>(
@@ -55,21 +48,18 @@ std::uint64_t fnv1a64(const void* bytes, std::size_t size) {
     return hash;
 }
 
-std::uint64_t mesh_identity(const GameCalls& game, std::uintptr_t body) {
+std::uint64_t mesh_identity(const GameCalls& game, MeshIdentityCache& cache, std::uintptr_t body) {
     std::uintptr_t mesh = 0;
     std::uintptr_t asset = 0;
     if (!read_field(body, offsets::kCharacterMesh, mesh) || !read_field(mesh, offsets::kMeshAsset, asset) ||
         asset == 0) {
         return 0;
     }
-    auto& entries = cache();
-    if (const auto found = entries.find(asset); found != entries.end()) return found->second;
+    if (const auto found = cache.find(asset); found != cache.end()) return found->second;
     const std::uint64_t identity = compute(game, asset);
-    if (entries.size() >= kMeshIdentityCacheLimit) entries.clear();
-    entries.emplace(asset, identity);
+    if (cache.size() >= kMeshIdentityCacheLimit) cache.clear();
+    cache.emplace(asset, identity);
     return identity;
 }
-
-void reset_mesh_identity_cache() { cache().clear(); }
 
 }  // namespace tirramund::native

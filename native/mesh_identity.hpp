@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 
 #include "native/game_calls.hpp"
 
@@ -16,13 +17,13 @@ inline constexpr std::size_t kMeshPathMaxCharacters = 2047;
 // Assets remembered per run; past this the cache starts afresh.
 inline constexpr std::size_t kMeshIdentityCacheLimit = 1024;
 
+// Identities by asset, for one run.
+using MeshIdentityCache = std::map<std::uintptr_t, std::uint64_t>;
+
 // 0 when the body, its mesh, the asset or an acceptable path name cannot be had.
-std::uint64_t mesh_identity(const GameCalls& game, std::uintptr_t body);
+std::uint64_t mesh_identity(const GameCalls& game, MeshIdentityCache& cache, std::uintptr_t body);
 
 // FNV-1a over bytes.
 std::uint64_t fnv1a64(const void* bytes, std::size_t size);
-
-// Forgets every cached identity (native start).
-void reset_mesh_identity_cache();
 
 }  // namespace tirramund::native

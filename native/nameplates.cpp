@@ -5,15 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "native/adapter_clock.hpp"
-#include "native/adapter_state.hpp"
 #include "native/actor_pose.hpp"
 #include "native/detours.hpp"
 #include "native/game_layout.hpp"
 #include "native/game_layout_clan.hpp"
-#include "native/local_pose.hpp"
 #include "native/native_state.hpp"
-#include "native/remote_players.hpp"
 #include "platform/game_call.hpp"
 
 namespace tirramund::native {
@@ -82,11 +78,13 @@ bool draw_one(const Frame& frame, std::uintptr_t actor, std::u16string name) {
 }
 
 void draw_frame(std::uintptr_t hud) {
-    const ModuleState& state = module_state();
-    const std::uintptr_t body = local_body();
-    if (!state.running.load() || body == 0 || remote_players().entries.empty()) return;
+    AdapterSession* const session = running_session();
+    if (session == nullptr) return;
+    const std::uintptr_t body = session->local.body;
+    const RemoteEntries& entries = session->remote.entries;
+    if (body == 0 || entries.empty()) return;
     Frame frame;
-    frame.image = state.image;
+    frame.image = session->start.image;
     frame.hud = hud;
     std::uintptr_t body_controller = 0;
     std::uintptr_t canvas = 0;
@@ -98,8 +96,8 @@ void draw_frame(std::uintptr_t hud) {
         !(frame.canvas_height >= 1) || !read_actor_location(body, frame.body_location)) {
         return;
     }
-    const GameCalls game(frame.image);
-    const std::int64_t now = adapter_now_ns();
+    const GameCalls& game = session->game;
+    const std::int64_t now = session->now_ns();
     exchange::Nameplates names;
     {
         SharedState& shared = shared_state();
@@ -108,16 +106,16 @@ void draw_frame(std::uintptr_t hud) {
     }
     std::vector<std::pair<std::uintptr_t, std::u16string>> due;
     for (auto& [member, name] : names) {
-        const auto entry = remote_players().entries.find(member);
-        if (entry == remote_players().entries.end() || now - entry->second.last_update_ns >= kNameplateSilenceNs) {
+        const auto entry = entries.find(member);
+        if (entry == entries.end() || now - entry->second.last_update_ns >= kNameplateSilenceNs) {
             continue;
         }
         std::uintptr_t actor = 0;
-        if (!game.member_character(state.clan, member, actor) || actor != entry->second.actor) continue;
+        if (!game.member_character(session->start.clan, member, actor) || actor != entry->second.actor) continue;
         due.emplace_back(actor, std::move(name));
     }
     for (auto& [actor, name] : due) {
-        if (draw_one(frame, actor, std::move(name))) adapter_state().counters.nameplates_drawn += 1;
+        if (draw_one(frame, actor, std::move(name))) session->counters.nameplates_drawn += 1;
     }
 }
 

@@ -1,11 +1,11 @@
 #include "native/native_start.hpp"
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
-#include "native/adapter_tick.hpp"
 #include "native/code_identity.hpp"
 #include "native/export_frame.hpp"
 #include "native/file_worker.hpp"
@@ -13,7 +13,6 @@
 #include "native/hooks.hpp"
 #include "native/native_state.hpp"
 #include "native/run_directory.hpp"
-#include "platform/clock.hpp"
 
 namespace tirramund::native {
 namespace {
@@ -39,14 +38,10 @@ std::string start(LuaArguments& args, bool spectator) {
     if (hooks != "OK") return hooks;
     const bool combat_laboratory = combat_laboratory_requested(run_directory);
 
-    // 7. Commit.
+    // 7. Commit: a fresh session, so nothing of the last run's adapter state survives.
     state.image = image;
-    state.clan = clan;
-    state.game_player = game_player;
-    state.spectator = spectator;
-    state.assigned_member = member;
-    state.combat_laboratory = combat_laboratory;
-    reset_adapter_session(platform::monotonic_ns());
+    state.session = std::make_unique<AdapterSession>(
+        SessionStart{image, clan, game_player, spectator, member, combat_laboratory});
     state.stop_requested.store(false);
     // 8.
     {

@@ -15,6 +15,11 @@ SharedState& shared_state() {
     return *state;
 }
 
+AdapterSession* running_session() {
+    ModuleState& state = module_state();
+    return state.running.load() ? state.session.get() : nullptr;
+}
+
 void publish_status(std::string text) {
     SharedState& shared = shared_state();
     std::lock_guard lock(shared.mutex);

@@ -1,13 +1,20 @@
 #pragma once
-// The module-wide state: one instance per process, created at load, reset by each successful native
-// start and never freed. The flags other threads read are atomic; everything shared with the file
-// worker lives in the shared state behind the status mutex.
+// The module's state is three objects, each with its own rule of who touches it:
+//   - ModuleState (below): once per process, created at load and never freed. Its flags are atomic
+//     because the exports, the tick and the worker read them on different threads; the rest is
+//     written by the exports under the control mutex while the running flag is clear.
+//   - SharedState (shared_state.hpp): what the game thread and the file worker hand each other,
+//     touched only under the status mutex, held only while copying.
+//   - AdapterSession (adapter_session.hpp): one run's adapter state, created afresh by each native
+//     start and touched only by the game thread while the running flag is set.
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "native/adapter_session.hpp"
 #include "native/image_identity.hpp"
 #include "native/shared_state.hpp"
 
@@ -18,14 +25,13 @@ struct ModuleState {
     // several threads at once; the game thread never takes it.
     std::mutex control_mutex;
 
-    // Committed by a start (image also by title login) while the running flag is clear; the tick and
-    // the detours read them only after seeing the running flag set.
+    // Committed by a start or a title login while the running flag is clear (the title login's
+    // game-thread part reads it).
     GameImage image;
-    std::uintptr_t clan = 0;
-    std::uintptr_t game_player = 0;
-    bool spectator = false;
-    std::uint32_t assigned_member = 0;  // replaced later by what the worker reads
-    bool combat_laboratory = false;     // combat-lab.request existed in the run directory at start
+
+    // The session of the current or last run; null before the first start. Native start replaces it
+    // while the running flag is clear; the game thread reads it only through running_session().
+    std::unique_ptr<AdapterSession> session;
 
     std::atomic<bool> running{false};
     std::atomic<bool> stop_requested{false};
@@ -38,6 +44,10 @@ struct ModuleState {
 
 ModuleState& module_state();
 SharedState& shared_state();
+
+// Game thread: the session while the running flag is set, else null. Only the game thread clears the
+// flag, so the session stays valid until the caller itself ends the run.
+AdapterSession* running_session();
 
 // Replaces the status text whole under the status mutex.
 void publish_status(std::string text);

@@ -58,8 +58,4 @@ struct RemotePlayers {
     std::map<std::uint64_t, std::uint64_t> last_applied_by_player;
 };
 
-// Game thread only.
-RemotePlayers& remote_players();
-void reset_remote_players();
-
 }  // namespace tirramund::native

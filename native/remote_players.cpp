@@ -3,7 +3,6 @@
 #include <exception>
 #include <sstream>
 
-#include "native/adapter_state.hpp"
 #include "native/game_layout_clan.hpp"
 #include "native/puppet_motion.hpp"
 #include "native/remote_leases.hpp"
@@ -28,9 +27,11 @@ ActorPose record_pose(const exchange::PoseLine& pose) {
 
 bool same_pose(const ActorPose& a, const ActorPose& b) { return a.location == b.location && a.rotation == b.rotation; }
 
-void apply_record(const GameCalls& game, RemoteEntry& entry, const exchange::RemotePose& record, std::int64_t now_ns) {
-    RemotePlayers& players = remote_players();
-    AdapterCounters& counters = adapter_state().counters;
+void apply_record(AdapterSession& session, RemoteEntry& entry, const exchange::RemotePose& record,
+                  std::int64_t now_ns) {
+    const GameCalls& game = session.game;
+    RemotePlayers& players = session.remote;
+    AdapterCounters& counters = session.counters;
     const std::uint64_t sequence = record.pose.sequence;
     if (sequence <= entry.last_applied_sequence) return;
     const ActorPose target = record_pose(record.pose);
@@ -58,9 +59,11 @@ void apply_record(const GameCalls& game, RemoteEntry& entry, const exchange::Rem
 
 }  // namespace
 
-void apply_pose_records(const GameCalls& game, std::uintptr_t clan, const std::vector<exchange::RemotePose>& records,
+void apply_pose_records(AdapterSession& session, const std::vector<exchange::RemotePose>& records,
                         const std::vector<RosterMember>& roster, std::uint32_t local_member, std::int64_t now_ns) {
-    RemotePlayers& players = remote_players();
+    const GameCalls& game = session.game;
+    const std::uintptr_t clan = session.start.clan;
+    RemotePlayers& players = session.remote;
     for (const exchange::RemotePose& record : records) {
         const auto member_id = static_cast<std::uint32_t>(record.pose.member);
         if (member_id == local_member || record.pose.member > UINT32_MAX) continue;
@@ -97,13 +100,15 @@ void apply_pose_records(const GameCalls& game, std::uintptr_t clan, const std::v
         entry.mesh = mesh;
         entry.animation_instance = animation;
         if (created) take_leases(game, clan, *member, entry, now_ns);
-        apply_record(game, entry, record, now_ns);
+        apply_record(session, entry, record, now_ns);
     }
 }
 
-void lease_upkeep(const GameCalls& game, std::uintptr_t clan, std::int64_t now_ns) {
-    RemotePlayers& players = remote_players();
-    AdapterCounters& counters = adapter_state().counters;
+void lease_upkeep(AdapterSession& session, std::int64_t now_ns) {
+    const GameCalls& game = session.game;
+    const std::uintptr_t clan = session.start.clan;
+    RemotePlayers& players = session.remote;
+    AdapterCounters& counters = session.counters;
     for (auto it = players.entries.begin(); it != players.entries.end();) {
         RemoteEntry& entry = it->second;
         std::uintptr_t actor = 0;
@@ -129,9 +134,9 @@ void lease_upkeep(const GameCalls& game, std::uintptr_t clan, std::int64_t now_n
     }
 }
 
-void expire_entries(const GameCalls& game, std::uintptr_t clan, const std::set<std::uint32_t>& owners,
-                    bool owners_valid, std::int64_t now_ns) {
-    RemotePlayers& players = remote_players();
+void expire_entries(AdapterSession& session, const std::set<std::uint32_t>& owners, bool owners_valid,
+                    std::int64_t now_ns) {
+    RemotePlayers& players = session.remote;
     for (auto it = players.entries.begin(); it != players.entries.end();) {
         const RemoteEntry& entry = it->second;
         const std::int64_t silent = now_ns - entry.last_update_ns;
@@ -145,47 +150,44 @@ void expire_entries(const GameCalls& game, std::uintptr_t clan, const std::set<s
             ++it;
             continue;
         }
-        restore_entry(game, clan, entry);
+        restore_entry(session.game, session.start.clan, entry);
         it = players.entries.erase(it);
     }
 }
 
-bool has_remote_entry(std::uint32_t member) { return remote_players().entries.count(member) != 0; }
+bool has_remote_entry(const AdapterSession& session, std::uint32_t member) {
+    return session.remote.entries.count(member) != 0;
+}
 
-bool restore_and_remove(const GameCalls& game, std::uintptr_t clan, std::uint32_t member) {
-    RemotePlayers& players = remote_players();
+bool restore_and_remove(AdapterSession& session, std::uint32_t member) {
+    RemotePlayers& players = session.remote;
     const auto it = players.entries.find(member);
     if (it == players.entries.end()) return true;
-    const bool restored = restore_entry(game, clan, it->second);
+    const bool restored = restore_entry(session.game, session.start.clan, it->second);
     players.entries.erase(it);
     return restored;
 }
 
-std::uint64_t restore_all_entries(const GameCalls& game, std::uintptr_t clan) {
-    RemotePlayers& players = remote_players();
+std::uint64_t restore_all_entries(AdapterSession& session) {
     std::uint64_t restored = 0;
-    for (const auto& [member, entry] : players.entries) {
+    for (const auto& [member, entry] : session.remote.entries) {
         try {
-            if (restore_entry(game, clan, entry)) restored += 1;
+            if (restore_entry(session.game, session.start.clan, entry)) restored += 1;
         } catch (const std::exception&) {
             // Counted as not restored; the walk goes on.
         }
     }
-    players.entries.clear();
-    players.last_applied_by_player.clear();
+    session.remote = RemotePlayers{};
     return restored;
 }
 
-void drop_all_entries() {
-    RemotePlayers& players = remote_players();
-    players.entries.clear();
-    players.last_applied_by_player.clear();
-}
+void drop_all_entries(AdapterSession& session) { session.remote = RemotePlayers{}; }
 
-std::string remote_status_lines(const GameCalls& game, std::int64_t now_ns) {
+std::string remote_status_lines(const AdapterSession& session, std::int64_t now_ns) {
+    const GameCalls& game = session.game;
     std::ostringstream out;
     const auto triple = [&out](const Vec3f& v) { out << v[0] << ',' << v[1] << ',' << v[2]; };
-    for (const auto& [member, entry] : remote_players().entries) {
+    for (const auto& [member, entry] : session.remote.entries) {
         Vec3f actual{};
         if (read_actor_location(entry.actor, actual)) {
             out << "\nremote_" << member << '=';
@@ -211,12 +213,5 @@ std::string remote_status_lines(const GameCalls& game, std::int64_t now_ns) {
     }
     return out.str();
 }
-
-RemotePlayers& remote_players() {
-    static RemotePlayers* const players = new RemotePlayers;
-    return *players;
-}
-
-void reset_remote_players() { remote_players() = RemotePlayers{}; }
 
 }  // namespace tirramund::native

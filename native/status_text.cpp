@@ -2,10 +2,7 @@
 
 #include <sstream>
 
-#include "native/adapter_state.hpp"
-#include "native/adapter_tick.hpp"
 #include "native/game_layout_clan.hpp"
-#include "native/member_selection.hpp"
 #include "native/remote_players.hpp"
 
 namespace tirramund::native {
@@ -20,11 +17,10 @@ void triple(std::ostringstream& out, const Vec3f& v) { out << v[0] << ',' << v[1
 
 }  // namespace
 
-std::string active_status_text(const GameCalls& game, const ActiveStatusInput& input, std::int64_t now_ns) {
-    const AdapterState& adapter = adapter_state();
-    const AdapterCounters& c = adapter.counters;
-    const AdapterSession& session = adapter_session();
-    const SelectionState& selection = selection_state();
+std::string active_status_text(const AdapterSession& session, const ActiveStatusInput& input, std::int64_t now_ns) {
+    const AdapterCounters& c = session.counters;
+    const SelectionState& selection = session.selection;
+    const LaboratoryState& laboratory = session.laboratory;
     std::uintptr_t controller = 0;
     read_field(input.local_actor, offsets::kPawnController, controller);
     std::uint8_t ignore_input = 0;
@@ -34,12 +30,12 @@ std::string active_status_text(const GameCalls& game, const ActiveStatusInput& i
     std::ostringstream out;
     out << "active"
         << "\nlocal_member=" << input.local_member << "\nsent=" << c.sent << "\napplied=" << c.applied
-        << "\nleases=" << remote_players().entries.size() << "\nreceived_snapshots=" << c.received_snapshots
-        << "\nsnap_corrections=" << c.snap_corrections << "\nticks=" << session.ticks
-        << "\nwrong_thread=" << session.wrong_thread << "\ntest_sequence=" << c.test_sequence
+        << "\nleases=" << session.remote.entries.size() << "\nreceived_snapshots=" << c.received_snapshots
+        << "\nsnap_corrections=" << c.snap_corrections << "\nticks=" << session.tick.ticks
+        << "\nwrong_thread=" << session.tick.wrong_thread << "\ntest_sequence=" << c.test_sequence
         << "\ninput_calls=" << c.input_calls << "\nkey_presses=" << c.key_presses
-        << "\nkey_releases=" << c.key_releases << "\nkey_handled=" << (adapter.key_handled ? 1 : 0)
-        << "\nheld_key=" << (adapter.held_key != 0 ? adapter.held_key : '-') << "\nclan=" << input.clan
+        << "\nkey_releases=" << c.key_releases << "\nkey_handled=" << (laboratory.key_handled ? 1 : 0)
+        << "\nheld_key=" << (laboratory.held_key != 0 ? laboratory.held_key : '-') << "\nclan=" << input.clan
         << "\ngameplayer=" << input.game_player << "\nlocal_actor=" << input.local_actor
         << "\ncontroller=" << controller << "\ninput_ignored=" << input_ignored << "\nposition=";
     triple(out, input.pose.location);
@@ -58,12 +54,12 @@ std::string active_status_text(const GameCalls& game, const ActiveStatusInput& i
         << "\ncombat_unresolved=" << c.combat_unresolved
         << "\nselection_position_applied=" << (selection.position_applied ? 1 : 0) << "\nselection_target=";
     triple(out, selection.target.location);
-    out << remote_status_lines(game, now_ns);
+    out << remote_status_lines(session, now_ns);
     return out.str();
 }
 
-std::string spectator_status_text(std::uint32_t local_member, const ActorPose& pose) {
-    const AdapterCounters& c = adapter_state().counters;
+std::string spectator_status_text(const AdapterSession& session, std::uint32_t local_member, const ActorPose& pose) {
+    const AdapterCounters& c = session.counters;
     std::ostringstream out;
     out << "active\nlocal_member=" << local_member << "\nspectating=1\nsent=0\nposition=";
     triple(out, pose.location);

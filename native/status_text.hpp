@@ -7,7 +7,7 @@
 #include <string>
 
 #include "native/actor_pose.hpp"
-#include "native/game_calls.hpp"
+#include "native/adapter_session.hpp"
 
 namespace tirramund::native {
 
@@ -19,9 +19,9 @@ struct ActiveStatusInput {
     ActorPose pose;
 };
 
-std::string active_status_text(const GameCalls& game, const ActiveStatusInput& input, std::int64_t now_ns);
+std::string active_status_text(const AdapterSession& session, const ActiveStatusInput& input, std::int64_t now_ns);
 
 // The spectator's active status text.
-std::string spectator_status_text(std::uint32_t local_member, const ActorPose& pose);
+std::string spectator_status_text(const AdapterSession& session, std::uint32_t local_member, const ActorPose& pose);
 
 }  // namespace tirramund::native

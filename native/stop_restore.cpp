@@ -2,13 +2,35 @@
 
 #include <string>
 
-#include "native/adapter_tick.hpp"
+#include "native/adapter_pending_steps.hpp"
+#include "native/member_selection.hpp"
 #include "native/native_state.hpp"
+#include "native/remote_players.hpp"
 
 namespace tirramund::native {
+namespace {
 
-void stop_and_restore(const std::string* final_status) {
-    const RestoreReport report = restore_adapter_session();
+// Hands everything the session took back to the game and removes the remote entries.
+RestoreReport restore_session(AdapterSession& session) {
+    RestoreReport report;
+    try {
+        hand_back_previous_body(session);
+    } catch (...) {
+        forget_previous_body(session);
+    }
+    if (session.start.spectator) undo_spectator_bone_override(session);
+    release_laboratory_keys(session);
+    stop_bot_pickup_task(session);
+    report.leases = session.remote.entries.size();
+    report.restored = restore_all_entries(session);
+    session.local = LocalCapture{};
+    return report;
+}
+
+}  // namespace
+
+void stop_and_restore(AdapterSession* session, const std::string* final_status) {
+    const RestoreReport report = session != nullptr ? restore_session(*session) : RestoreReport{};
     if (final_status != nullptr) {
         publish_status(*final_status);
     } else {
@@ -18,6 +40,14 @@ void stop_and_restore(const std::string* final_status) {
     ModuleState& state = module_state();
     state.stop_requested.store(false);
     state.running.store(false);
+}
+
+void end_without_restore(AdapterSession& session, const char* reason_text) {
+    forget_previous_body(session);
+    drop_all_entries(session);
+    session.local = LocalCapture{};
+    publish_status(reason_text);
+    module_state().running.store(false);
 }
 
 }  // namespace tirramund::native

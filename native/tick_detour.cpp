@@ -17,11 +17,11 @@ constexpr const char* kNativeTickException = "ERROR: native tick exception";
 
 // Every text is published before the running flag clears, so a start that follows at once keeps
 // its own status text.
-void end_after_exception(const char* message) noexcept {
+void end_after_exception(AdapterSession* session, const char* message) noexcept {
     try {
         const std::string status(message);
         try {
-            stop_and_restore(&status);
+            stop_and_restore(session, &status);
         } catch (...) {
             publish_status(status);
             module_state().running.store(false);
@@ -43,12 +43,14 @@ void end_without_restore() noexcept {
 
 void TIRRAMUND_GAME_ABI world_tick_detour(std::uintptr_t world, std::int32_t tick_type, float delta_seconds) {
     trampoline_as<WorldTickFunction>(Hook::world_tick)(world, tick_type, delta_seconds);
+    AdapterSession* session = nullptr;
     try {
         // A failed title login skips this frame's adapter tick.
         run_queued_title_login();
-        adapter_tick(world);
+        session = running_session();
+        if (session != nullptr) adapter_tick(*session, world);
     } catch (const std::exception& error) {
-        end_after_exception(error.what());
+        end_after_exception(session, error.what());
     } catch (...) {
         end_without_restore();
     }

@@ -14,24 +14,29 @@ namespace {
 
 class AdapterBodyTest : public AdapterWorld {
 protected:
-    native::GameCalls game() const { return native::GameCalls(native::GameImage{image_.base(), image_.size()}); }
+    std::uint64_t identity_of(std::uint32_t id) {
+        return native::mesh_identity(native::GameCalls(native::GameImage{image_.base(), image_.size()}), cache_,
+                                     actor(id));
+    }
     static std::uint64_t expected(std::u16string path) {
         path.push_back(u'\0');
         return native::fnv1a64(path.data(), path.size() * sizeof(char16_t));
     }
+
+    native::MeshIdentityCache cache_;
 };
 
 TEST_F(AdapterBodyTest, MeshIdentityHashesTheAssetPathWithItsTerminator) {
-    const std::uint64_t identity = native::mesh_identity(game(), actor(kRemote));
+    const std::uint64_t identity = identity_of(kRemote);
     EXPECT_EQ(identity, expected(sim::member_mesh_path("Bodvar")));
-    EXPECT_NE(identity, native::mesh_identity(game(), actor(kElder)));
+    EXPECT_NE(identity, identity_of(kElder));
     EXPECT_EQ(sim::live_engine_strings(), 0u) << "the path name's string was freed";
 }
 
 TEST_F(AdapterBodyTest, MeshIdentityOfABodyReplacedByTheGameIsTheSame) {
-    const std::uint64_t identity = native::mesh_identity(game(), actor(kRemote));
+    const std::uint64_t identity = identity_of(kRemote);
     clan_world().replace_body(kRemote);
-    EXPECT_EQ(native::mesh_identity(game(), actor(kRemote)), identity);
+    EXPECT_EQ(identity_of(kRemote), identity);
 }
 
 TEST_F(AdapterBodyTest, MeshPathNamesOutsideTwoTo2047CharactersHaveNoIdentity) {
@@ -40,10 +45,10 @@ TEST_F(AdapterBodyTest, MeshPathNamesOutsideTwoTo2047CharactersHaveNoIdentity) {
         bool identified;
     } cases[] = {{1, false}, {2, true}, {2047, true}, {2048, false}};
     for (const auto& c : cases) {
-        native::reset_mesh_identity_cache();
+        cache_.clear();
         const std::u16string path(c.length, u'a');
         sim::set_path_name(member(kRemote).body.mesh_asset, path);
-        const std::uint64_t identity = native::mesh_identity(game(), actor(kRemote));
+        const std::uint64_t identity = identity_of(kRemote);
         EXPECT_EQ(identity, c.identified ? expected(path) : 0u) << c.length;
     }
     EXPECT_EQ(sim::live_engine_strings(), 0u);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "adapter_world.hpp"
+#include "native/adapter_tick.hpp"
 #include "native/game_layout_clan.hpp"
 #include "platform/guarded_memory.hpp"
 #include "sim/character.hpp"
@@ -50,7 +51,7 @@ TEST_F(AdapterCycleTest, PreviewWorldTickingInTheSameFrameChangesNothing) {
     }
     EXPECT_EQ(counters().sent, sent);
     EXPECT_EQ(status(), before);
-    EXPECT_EQ(native::adapter_state().world, world_.address());
+    EXPECT_EQ(session().tick.world, world_.address());
     EXPECT_TRUE(running());
 }
 
@@ -67,13 +68,13 @@ TEST_F(AdapterCycleTest, NewWorldEndsTheRunWithoutRestoringPuppets) {
 
 TEST_F(AdapterCycleTest, TickOnAnotherThreadOnlyCountsWrongThread) {
     const std::uint64_t sent = counters().sent;
-    const std::uint64_t ticks = native::adapter_session().ticks;
+    const std::uint64_t ticks = session().tick.ticks;
     const std::string before = status();
     native::module_state().stop_requested.store(true);
     g_now += 60 * kMs;
-    std::thread([&] { native::adapter_tick(world_.address()); }).join();
-    EXPECT_EQ(native::adapter_session().wrong_thread, 1u);
-    EXPECT_EQ(native::adapter_session().ticks, ticks + 1);
+    std::thread([&] { native::adapter_tick(session(), world_.address()); }).join();
+    EXPECT_EQ(session().tick.wrong_thread, 1u);
+    EXPECT_EQ(session().tick.ticks, ticks + 1);
     EXPECT_EQ(counters().sent, sent);
     EXPECT_EQ(status(), before);
     EXPECT_TRUE(running()) << "not even a stop request is handled off the game thread";

@@ -117,7 +117,7 @@ TEST_F(AdapterRemoteTest, ReplacedActorIsDroppedNextFrameAndRecreatedByTheNextRe
     g_now += 60 * kMs;
     frame(0);
     ASSERT_EQ(leases(), 1u) << "the same record, forgotten with the old entry, applies again";
-    EXPECT_EQ(native::remote_players().entries.at(kRemote).actor, new_actor);
+    EXPECT_EQ(session().remote.entries.at(kRemote).actor, new_actor);
     EXPECT_FALSE(sim::logic_enabled(new_actor));
 }
 

@@ -173,11 +173,11 @@ TEST_F(AdapterSelectionTest, PreviousBodyIsHandedBackOnceTheSeatIsBack) {
     take_over(kRemote);
     ASSERT_TRUE(clan_world().game_switches_player(kElder));
     frame(60);
-    ASSERT_TRUE(native::selection_state().previous.has_value()) << "the game's new body was taken from its controller";
+    ASSERT_TRUE(session().selection.previous.has_value()) << "the game's new body was taken from its controller";
     ASSERT_TRUE(clan_world().game_switches_player(kRemote));
     frames(3, 60);
     EXPECT_EQ(first_line(), "active") << status();
-    EXPECT_FALSE(native::selection_state().previous.has_value());
+    EXPECT_FALSE(session().selection.previous.has_value());
 }
 
 TEST_F(AdapterSelectionTest, AssignedPuppetIsGivenBackBeforeItIsTakenOver) {

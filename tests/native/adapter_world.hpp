@@ -17,9 +17,7 @@
 #include <vector>
 
 #include "exchange/remote_poses.hpp"
-#include "native/adapter_clock.hpp"
-#include "native/adapter_state.hpp"
-#include "native/adapter_tick.hpp"
+#include "native/adapter_session.hpp"
 #include "native/detours.hpp"
 #include "native/nameplates.hpp"
 #include "native/native_state.hpp"
@@ -69,26 +67,22 @@ protected:
         clan_world_ = std::make_unique<sim::ClanWorld>(image_, objects_, world_, save());
         native::set_trampoline(native::Hook::world_tick,
                                reinterpret_cast<void*>(image_.function_address(sim::GameFunctionId::world_tick)));
-        native::set_adapter_clock(&test_clock);
         start(0);
     }
 
     void TearDown() override {
         native::module_state().running.store(false);
         native::module_state().stop_requested.store(false);
-        native::set_adapter_clock(nullptr);
+        native::module_state().session.reset();
         native::publish_status("");
     }
 
-    // What native start commits (without hooks, run directory or worker).
+    // What native start commits (without hooks, run directory or worker), with the test's clock.
     void start(std::uint32_t member, bool spectator = false) {
         native::ModuleState& state = native::module_state();
         state.image = native::GameImage{image_.base(), image_.size()};
-        state.clan = clan();
-        state.game_player = game_player();
-        state.spectator = spectator;
-        state.assigned_member = member;
-        native::reset_adapter_session(g_now.load());
+        state.session = std::make_unique<native::AdapterSession>(
+            native::SessionStart{state.image, clan(), game_player(), spectator, member, false}, &test_clock);
         {
             native::SharedState& shared = native::shared_state();
             std::lock_guard lock(shared.mutex);
@@ -171,8 +165,9 @@ protected:
     const sim::Member& member(std::uint32_t id) const { return *clan_world_->member(id); }
     std::uintptr_t actor(std::uint32_t id) const { return clan_world_->member(id)->body.actor; }
     sim::Vec3 location(std::uint32_t id) const { return sim::actor_location(actor(id)); }
-    const native::AdapterCounters& counters() const { return native::adapter_state().counters; }
-    std::size_t leases() const { return native::remote_players().entries.size(); }
+    native::AdapterSession& session() const { return *native::module_state().session; }
+    const native::AdapterCounters& counters() const { return session().counters; }
+    std::size_t leases() const { return session().remote.entries.size(); }
     bool running() const { return native::module_state().running.load(); }
 
     sim::GameImage image_;

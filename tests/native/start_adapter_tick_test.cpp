@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include "native/adapter_tick.hpp"
@@ -30,15 +31,19 @@ protected:
         world_.make_current();
         native::ModuleState& state = native::module_state();
         state.image = native::GameImage{image_.base(), image_.size()};
-        native::reset_adapter_session(0);
+        state.session = std::make_unique<native::AdapterSession>(native::SessionStart{state.image});
         state.stop_requested.store(false);
         state.running.store(true);
     }
     void TearDown() override {
         native::module_state().running.store(false);
         native::module_state().stop_requested.store(false);
+        native::module_state().session.reset();
         native::publish_status("");
     }
+
+    void tick(std::uintptr_t world) { native::adapter_tick(session(), world); }
+    native::AdapterSession& session() const { return *native::module_state().session; }
 
     sim::GameImage image_;
     sim::ObjectArena objects_{image_};
@@ -48,25 +53,25 @@ protected:
 TEST_F(AdapterTickTest, CountsTicksButNothingElseOffTheGameThreadOrForOtherWorlds) {
     sim::record_game_thread(image_, platform_thread_of_another());
     native::module_state().stop_requested.store(true);
-    native::adapter_tick(world_.address());
-    EXPECT_EQ(native::adapter_session().ticks, 1u);
-    EXPECT_EQ(native::adapter_session().wrong_thread, 1u);
+    tick(world_.address());
+    EXPECT_EQ(session().tick.ticks, 1u);
+    EXPECT_EQ(session().tick.wrong_thread, 1u);
     EXPECT_TRUE(native::module_state().running.load()) << "a wrong thread never handles the stop";
 
     sim::record_game_thread(image_, tirramund::platform::current_thread_id());
     sim::World preview(image_, objects_);
-    native::adapter_tick(preview.address());
-    EXPECT_EQ(native::adapter_session().ticks, 2u);
-    EXPECT_EQ(native::adapter_session().wrong_thread, 1u);
+    tick(preview.address());
+    EXPECT_EQ(session().tick.ticks, 2u);
+    EXPECT_EQ(session().tick.wrong_thread, 1u);
     EXPECT_TRUE(native::module_state().running.load()) << "a preview world never handles the stop";
 
-    native::adapter_tick(world_.address());
+    tick(world_.address());
     EXPECT_FALSE(native::module_state().running.load());
     EXPECT_FALSE(native::module_state().stop_requested.load());
     EXPECT_EQ(native::status_text(), "stopped\nrestored=0/0\nkeys_released=1");
 
-    native::adapter_tick(world_.address());
-    EXPECT_EQ(native::adapter_session().ticks, 3u) << "a stopped adapter does not count";
+    tick(world_.address());
+    EXPECT_EQ(session().tick.ticks, 3u) << "a stopped adapter does not count";
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
-// The adapter's per-session counters, timers and world tracking (game thread only; native start
-// resets them while the running flag is clear). The tick and detour counters ticks and wrong_thread
-// live in AdapterSession (adapter_tick.hpp).
+// The adapter's counters, reported by the status text. Each gameplay step counts into its own fields;
+// "leases" is no counter but the number of remote entries.
 
 #include <cstdint>
 
@@ -40,24 +39,5 @@ struct AdapterCounters {
     std::uint64_t combat_suppressed = 0;
     std::uint64_t combat_unresolved = 0;
 };
-
-// Full cycles run at most this often; the clan records text is stored at most this often.
-inline constexpr std::int64_t kFullCyclePeriodNs = 50'000'000;
-inline constexpr std::int64_t kRosterPeriodNs = 500'000'000;
-
-struct AdapterState {
-    AdapterCounters counters;
-    std::int64_t next_full_cycle_ns = 0;
-    std::int64_t next_roster_ns = 0;
-    // The world seen at the first full tick after start, and its time then (offset 1936).
-    std::uintptr_t world = 0;
-    float world_time_at_attachment = 0;
-    // Laboratory key state reported by the status text (the laboratory fills it).
-    bool key_handled = false;
-    char held_key = 0;
-};
-
-AdapterState& adapter_state();
-void reset_adapter_state();
 
 }  // namespace tirramund::native
