@@ -25,6 +25,15 @@ function sim.expect(actual, expected, label)
     error((label or "value") .. ": expected " .. shown(expected) .. ", got " .. shown(actual), 2)
   end
 end
+-- An error inside a coroutine fails the scenario: a false return from resume is easy to drop.
+do
+  local resume = coroutine.resume
+  function coroutine.resume(co, ...)
+    local results = table.pack(resume(co, ...))
+    if not results[1] then error(debug.traceback(co, tostring(results[2])), 2) end
+    return table.unpack(results, 1, results.n)
+  end
+end
 function sim.count(text, needle)
   local count, from = 0, 1
   while true do

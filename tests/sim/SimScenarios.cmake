@@ -3,6 +3,7 @@
 # A scenario's first line may give extra tirramund-sim options: "-- tirramund-sim: --damaged-host".
 function(tirramund_sim_scenarios prefix folder)
   if(NOT TARGET tirramund-sim OR NOT TARGET TirramundCoopNative)
+    tirramund_suite_missing("${prefix} scenarios" "liblua5.4-dev (Lua 5.4, for the stand-in game)")
     return()
   endif()
   file(GLOB scenarios CONFIGURE_DEPENDS ${folder}/*.lua)
