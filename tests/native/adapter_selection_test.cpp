@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ostream>
 #include <stdexcept>
 
 #include "adapter_world.hpp"
@@ -250,6 +251,53 @@ TEST_F(AdapterSelectionTest, ListSpansOutsideTheirBoundsAreRefusedUnread) {
         EXPECT_EQ(result, c.expected) << c.list << " end " << c.end << " capacity " << c.capacity;
     }
 }
+
+// The settle windows at their edges, on the driven clock: 250 ms from the switch request to the
+// teleport, 750 ms from the teleport to the verified, active seat. Every frame here is a full cycle
+// (at least 50 ms apart), so the selection step runs at exactly the times named.
+struct SettleEdgeCase {
+    const char* name;
+    std::int64_t teleport_ms;  // when the teleport is due after the request; 0 when the case ends before it
+    std::int64_t at_ms;        // the frame looked at, after the request
+    const char* status_prefix;
+};
+
+void PrintTo(const SettleEdgeCase& c, std::ostream* out) { *out << c.name; }
+
+class AdapterSettleEdgeTest : public AdapterSelectionTest, public ::testing::WithParamInterface<SettleEdgeCase> {
+protected:
+    // Full cycles of 60 ms until one frame of 50 to 110 ms lands on request + at_ms.
+    void full_cycles_until(std::int64_t at_ms) {
+        const std::int64_t at = request_ns_ + at_ms * kMs;
+        while (at - g_now > 110 * kMs) frame(60);
+        frame((at - g_now) / kMs);
+        ASSERT_EQ(g_now.load(), at);
+    }
+    std::int64_t request_ns_ = 0;
+};
+
+TEST_P(AdapterSettleEdgeTest, WindowEndsExactlyAtItsLength) {
+    const SettleEdgeCase& c = GetParam();
+    assign(kRemote);
+    frame(60);
+    ASSERT_EQ(status(), "selecting\nphase=body_handover");
+    request_ns_ = g_now.load();
+    if (c.teleport_ms != 0) {
+        full_cycles_until(c.teleport_ms);
+        ASSERT_EQ(status(), "selecting\nphase=settling");
+    }
+    full_cycles_until(c.at_ms);
+    ASSERT_EQ(clan_world().current_member(), kRemote) << "the body arrived before the edge";
+    EXPECT_EQ(status().rfind(c.status_prefix, 0), 0u) << status();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, AdapterSettleEdgeTest,
+    ::testing::Values(SettleEdgeCase{"HandoverStillWaits249msAfterTheRequest", 0, 249, "selecting\nphase=body_handover"},
+                      SettleEdgeCase{"TeleportAt250ms", 0, 250, "selecting\nphase=settling"},
+                      SettleEdgeCase{"StillSettling749msAfterTheTeleport", 250, 250 + 749, "selecting\nmember=12"},
+                      SettleEdgeCase{"ActiveAt750msAfterTheTeleport", 250, 250 + 750, "active\nlocal_member=12\n"}),
+    [](const ::testing::TestParamInfo<SettleEdgeCase>& param_info) { return std::string(param_info.param.name); });
 
 class AdapterLargeClanTest : public AdapterSelectionTest {
 protected:
