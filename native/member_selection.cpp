@@ -105,7 +105,7 @@ void replacement_check(AdapterSession& session, std::uint32_t assigned, std::uin
     SelectionState& selection = session.selection;
     const GameCalls& game = session.game;
     const SessionStart& start = session.start;
-    // 1. Keep the body the game gave the player from its controller until the seat is settled.
+    // Keep the body the game gave the player from its controller until the seat is settled.
     if (!(selection.previous && selection.previous->member == current && selection.previous->body == pawn)) {
         hand_back_previous_body(session);
         std::uintptr_t controller = 0;
@@ -116,7 +116,7 @@ void replacement_check(AdapterSession& session, std::uint32_t assigned, std::uin
             selection.previous = PreviousBody{current, pawn};
         }
     }
-    // 2. and 3.
+    // Waiting for a replacement; the seat counts as lost once another member was played for 1 s.
     std::string status = "selecting\nphase=waiting_replacement";
     if (assigned != 0 && current != 0 && assigned != current && is_playing(start.game_player)) {
         if (!selection.replacement_started_ns) selection.replacement_started_ns = now_ns;
@@ -128,14 +128,13 @@ void replacement_check(AdapterSession& session, std::uint32_t assigned, std::uin
     } else {
         selection.replacement_started_ns.reset();
     }
-    // 4.
+    // The clan records for the seat lobby, every 500 ms.
     std::optional<std::string> records;
     AdapterTickState& tick = session.tick;
     if (now_ns >= tick.next_roster_ns) {
         tick.next_roster_ns = now_ns + kRosterPeriodNs;
         records = clan_records_text(game, start.clan);
     }
-    // 5.
     publish_selection_loss(session, status, records);
 }
 
@@ -171,7 +170,7 @@ SelectionOutcome attempt(AdapterSession& session, std::int64_t now_ns) {
     const GameCalls& game = session.game;
     const std::uintptr_t clan = session.start.clan;
     const std::uintptr_t game_player = session.start.game_player;
-    // 4.
+    // The player must be playing its own current member's body.
     if (!is_playing(game_player)) return waiting("waiting_for_playing");
     std::uint32_t wanted = selection.assigned;
     if (wanted == 0 && !read_current_member(clan, wanted)) fail("ERROR: active local pawn required");
@@ -184,7 +183,7 @@ SelectionOutcome attempt(AdapterSession& session, std::int64_t now_ns) {
         current_body != pawn) {
         return waiting("waiting_for_local_member");
     }
-    // 5.
+    // Where the wanted member stands; its puppet is given back before the switch is requested.
     ActorPose target;
     std::uintptr_t wanted_body = 0;
     if (wanted != current) {
@@ -240,20 +239,20 @@ SelectionOutcome active_check(AdapterSession& session, std::int64_t now_ns) {
 
 std::string select_member(const GameImage& image, std::uintptr_t clan, std::uint32_t member,
                           std::uintptr_t game_player) {
-    // 1. and 2.
+    // Game thread, live objects and the code of the functions the switch relies on.
     require_game_thread(image);
     require_live_uobject(image, clan);
     require_live_uobject(image, game_player);
     require_code_identity(image, F::get_member_character, "ERROR: GetMemberCharacter code identity required");
     require_code_identity(image, F::switch_player, "ERROR: UGCGamePlayer::SwitchPlayer code identity required");
     const GameCalls game(image);
-    // 3.
+    // The game player belongs to the clan...
     std::uintptr_t linked_clan = 0;
     if (!code_identity_matches(image, F::resolve_weak_reference) ||
         !game.resolve_weak_reference(game_player + offsets::kGamePlayerClan, linked_clan) || linked_clan != clan) {
         fail(kLinkedGamePlayerRequired);
     }
-    // 4.
+    // ...and plays its current member's body.
     std::uint32_t current = 0;
     std::uintptr_t body = 0;
     std::uintptr_t pawn = 0;
@@ -265,9 +264,8 @@ std::string select_member(const GameImage& image, std::uintptr_t clan, std::uint
         !read_field(game_player, offsets::kGamePlayerPlayState, play_state) || play_state == 0) {
         fail(kActiveGamePlayerRequired);
     }
-    // 5.
     if (member == current) return "OK";
-    // 6.
+    // The wanted member: in the roster, adult or elder, spawned, with a reference the game owns.
     const std::optional<RosterMember> entry = find_roster_member(read_clan_roster(clan), member);
     if (!entry) fail("ERROR: select an available NPC member ID");
     std::uint8_t life_stage = 0;
@@ -283,7 +281,6 @@ std::string select_member(const GameImage& image, std::uintptr_t clan, std::uint
     if (!read_field(entry->reference, 0, reference_word) || !image.contains(reference_word)) {
         fail("ERROR: game-owned member reference required");
     }
-    // 7.
     if (!request_switch(image, game, game_player, *entry)) fail(kPlayerTransitionRequiresInspection);
     return "OK";
 }
@@ -291,7 +288,8 @@ std::string select_member(const GameImage& image, std::uintptr_t clan, std::uint
 SelectionOutcome selection_step(AdapterSession& session, std::int64_t now_ns, std::uint32_t assigned) {
     SelectionState& selection = session.selection;
     const SessionStart& start = session.start;
-    // 1. and 2.
+    // The worker's assignment: none (or spectating) keeps the current target, and losing an earlier
+    // one is a replacement; a changed one starts over.
     if (start.spectator || assigned == 0) {
         if (selection.ever_assigned && assigned == 0) {
             std::uint32_t current = 0;
@@ -311,7 +309,6 @@ SelectionOutcome selection_step(AdapterSession& session, std::int64_t now_ns, st
             return attempt(session, now_ns);
         }
     }
-    // 3.
     if (!selection.selected) return attempt(session, now_ns);
     if (selection.handover_pending && !selection.position_applied) return handover_check(session, now_ns);
     return active_check(session, now_ns);

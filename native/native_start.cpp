@@ -18,32 +18,30 @@ namespace tirramund::native {
 namespace {
 
 std::string start(LuaArguments& args, bool spectator) {
-    // 1. Arguments, strictly in order.
+    // Arguments, strictly in order.
     const std::uintptr_t clan = args.object_address();
     const std::uintptr_t game_player = args.object_address();
     const std::uint32_t member = args.member_id();
 
     ModuleState& state = module_state();
     std::lock_guard control(state.control_mutex);
-    // 2.
     if (state.running.load()) return std::string(kStopCurrentAdapterFirst);
-    // 3. and 4.
+    // Checks, none of which changes anything: identity, live objects, code, run directory, hooks.
     const GameImage image = image_identity();
     require_live_uobject(image, clan);
     require_live_uobject(image, game_player);
     require_code_identity(image, start_code_group());
-    // 5. and 6.
     std::filesystem::path run_directory = require_run_directory();
     const std::string hooks = install_hooks(image);
     if (hooks != "OK") return hooks;
     const bool combat_laboratory = combat_laboratory_requested(run_directory);
 
-    // 7. Commit: a fresh session, so nothing of the last run's adapter state survives.
+    // Commit: a fresh session, so nothing of the last run's adapter state survives.
     state.image = image;
     state.session = std::make_unique<AdapterSession>(
         SessionStart{image, clan, game_player, spectator, member, combat_laboratory});
     state.stop_requested.store(false);
-    // 8.
+    // The shared state for the worker: this run's directory, empty buffers, "queued".
     {
         SharedState& shared = shared_state();
         std::lock_guard lock(shared.mutex);
@@ -51,7 +49,6 @@ std::string start(LuaArguments& args, bool spectator) {
         shared.clear_buffers();
         shared.status_text = "queued";
     }
-    // 9. and 10.
     start_file_worker_once();
     state.running.store(true);
     return "OK queued";
