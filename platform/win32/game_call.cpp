@@ -31,10 +31,20 @@ namespace {
 
 struct Recovery {
     void* jump[5];  // the __builtin_setjmp buffer
-    Recovery* previous;
 };
 
 thread_local Recovery* t_recovery = nullptr;
+
+// Puts the enclosing guard's recovery point back however a guard ends: by returning, by a fault (the
+// jump lands in the guard's own frame, where the scope is still alive) or by an exception that
+// leaves the body. A point left behind by an exception would catch a later fault in a dead frame.
+struct RecoveryScope {
+    Recovery* const previous = t_recovery;
+    RecoveryScope() = default;
+    RecoveryScope(const RecoveryScope&) = delete;
+    RecoveryScope& operator=(const RecoveryScope&) = delete;
+    ~RecoveryScope() { t_recovery = previous; }
+};
 INIT_ONCE g_install_once = INIT_ONCE_STATIC_INIT;
 
 [[noreturn]] void resume_at_recovery() { __builtin_longjmp(t_recovery->jump, 1); }
@@ -62,15 +72,11 @@ BOOL CALLBACK install_handler(PINIT_ONCE, PVOID, PVOID*) {
 
 bool guarded_invoke(void (*body)(void* context), void* context) {
     if (InitOnceExecuteOnce(&g_install_once, &install_handler, nullptr, nullptr) == 0) return false;
+    const RecoveryScope scope;
     Recovery recovery{};
-    recovery.previous = t_recovery;
-    if (__builtin_setjmp(recovery.jump) != 0) {
-        t_recovery = recovery.previous;
-        return false;
-    }
+    if (__builtin_setjmp(recovery.jump) != 0) return false;
     t_recovery = &recovery;
     body(context);
-    t_recovery = recovery.previous;
     return true;
 }
 
