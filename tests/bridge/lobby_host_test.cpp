@@ -79,6 +79,8 @@ struct ExclusionCase {
     const char* name;
     const char* roster_line;  // the only member besides the host's own
     const char* candidate;
+    // Its name, not its bytes, in test names and failure messages.
+    friend void PrintTo(const ExclusionCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class HostEligibilityTest : public HostLobbyTest, public ::testing::WithParamInterface<ExclusionCase> {};

@@ -340,6 +340,8 @@ struct ClientWordCase {
     const char* name;
     WireMessage message;
     const char* word;
+    // Its name, not its bytes, in test names and failure messages.
+    friend void PrintTo(const ClientWordCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SpineRawToWelcomedClient : public SpineRawToClient, public ::testing::WithParamInterface<ClientWordCase> {};

@@ -61,6 +61,8 @@ struct TokenCase {
     std::size_t index;
     const char* value;
     bool accepted;
+    // Its name, not its bytes, in test names and failure messages.
+    friend void PrintTo(const TokenCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PoseTokenRule : public ::testing::TestWithParam<TokenCase> {};

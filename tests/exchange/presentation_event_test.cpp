@@ -191,6 +191,8 @@ struct RuleCase {
     int kind;
     std::function<void(PresentationEvent&)> change;
     bool encodes;
+    // Its name, not its bytes, in test names and failure messages.
+    friend void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PresentationRule : public ::testing::TestWithParam<RuleCase> {};

@@ -1,6 +1,6 @@
 #include "exchange/record_stream.hpp"
 #include "exchange/run_files.hpp"
-#include "temp_dir.hpp"
+#include "tests/scratch_directory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +101,7 @@ TEST(RecordStream, WriterLeavesOutEventsWithoutEncodingAndAppendRefusesBadRecord
 }
 
 TEST(RecordStream, ThroughARealFileWithTheModuleCap) {
-    const TempDir dir;
+    const ScratchDirectory dir("exchange");
     const auto path = dir / "remote-presentation.bin";
     const Bytes stream = stream_of({sound(1, "a"), sound(2, "b")});
     ASSERT_TRUE(atomic_replace(path, std::string(stream.begin(), stream.end()), kBridgeTempSuffix));

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/scratch_directory.hpp"
+
 namespace fs = std::filesystem;
 using namespace tirramund::exchange;
 
@@ -13,17 +15,11 @@ namespace {
 
 class RunFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("run-files-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     void put(const fs::path& path, const std::string& content) {
         std::ofstream(path, std::ios::binary) << content;
     }
-    fs::path dir_;
+    const ScratchDirectory scratch_{"run-files"};
+    const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(RunFilesTest, ReplaceWritesWholeContentAndLeavesNoTemporary) {

@@ -7,7 +7,7 @@
 #include "exchange/remote_owners.hpp"
 #include "exchange/run_files.hpp"
 #include "exchange/test_command.hpp"
-#include "temp_dir.hpp"
+#include "tests/scratch_directory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +59,8 @@ struct CommandCase {
     const char* name;
     const char* content;
     bool accepted;
+    // Its name, not its bytes, in test names and failure messages.
+    friend void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class TestCommandFile : public ::testing::TestWithParam<CommandCase> {};
@@ -115,7 +117,7 @@ TEST(FileNames, RemoteAvatarCarriesTheMemberInDecimal) {
 }
 
 TEST(FileAge, ControlFilesGoStaleWhenNotRewritten) {
-    const TempDir dir;
+    const ScratchDirectory dir("exchange");
     const auto owners = dir / file_names::kRemoteOwners;
     EXPECT_FALSE(written_within(owners, kRemoteOwnersMaxAge));  // missing
     ASSERT_TRUE(atomic_replace(owners, format_remote_owners({}), kBridgeTempSuffix));
@@ -133,7 +135,7 @@ TEST(FileAge, ControlFilesGoStaleWhenNotRewritten) {
 
 TEST(FileAge, AgesBeyondTheNanosecondRangeAreStillCompared) {
     // Four centuries between the write and now do not fit a difference in nanoseconds.
-    const TempDir dir;
+    const ScratchDirectory dir("exchange");
     const auto control = dir / file_names::kClockControl;
     ASSERT_TRUE(atomic_replace(control, format_clock_control({}), kBridgeTempSuffix));
     const auto written = file_write_time(control);

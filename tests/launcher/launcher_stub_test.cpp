@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/scratch_directory.hpp"
 
 namespace {
 
@@ -63,16 +66,12 @@ struct StubRun {
 class LauncherStub : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tirramund-launcher-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = fs::canonical(pattern);
+        scratch_.emplace("launcher");
+        root_ = scratch_->path();
         use_base("package");
     }
 
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
+    void TearDown() override { scratch_.reset(); }
 
     // A complete package: stub, default interpreter and launcher script.
     void use_base(const std::string& name) {
@@ -127,6 +126,7 @@ protected:
         return record;
     }
 
+    std::optional<ScratchDirectory> scratch_;
     fs::path root_;
     fs::path base_;
 };

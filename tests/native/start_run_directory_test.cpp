@@ -11,17 +11,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/scratch_directory.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 using tirramund::native::combat_laboratory_requested;
 using tirramund::native::kRunDirectoryRequired;
 using tirramund::native::require_run_directory;
-
-fs::path make_temp_directory() {
-    std::string pattern = (fs::temp_directory_path() / "tirramund-start-XXXXXX").string();
-    return fs::path(mkdtemp(pattern.data()));
-}
 
 // The message a call throws, or nothing when it returns.
 template <class Call>
@@ -39,7 +36,6 @@ protected:
     void SetUp() override {
         const char* previous = getenv("TIRRAMUND_COOP_RUN");
         if (previous != nullptr) previous_ = previous;
-        temp_ = make_temp_directory();
     }
     void TearDown() override {
         if (previous_) {
@@ -47,11 +43,11 @@ protected:
         } else {
             unsetenv("TIRRAMUND_COOP_RUN");
         }
-        fs::remove_all(temp_);
     }
     void point_at(const fs::path& path) { setenv("TIRRAMUND_COOP_RUN", path.c_str(), 1); }
 
-    fs::path temp_;
+    const ScratchDirectory scratch_{"start"};
+    const fs::path temp_ = scratch_.path();
     std::optional<std::string> previous_;
 };
 

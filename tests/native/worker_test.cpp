@@ -18,6 +18,7 @@
 #include "exchange/presentation_event.hpp"
 #include "exchange/record_stream.hpp"
 #include "exchange/remote_poses.hpp"
+#include "tests/scratch_directory.hpp"
 
 namespace {
 
@@ -33,11 +34,6 @@ constexpr std::int64_t kMs = 1'000'000;
 
 int g_retries = 0;
 void count_retry(std::string_view) { ++g_retries; }
-
-fs::path make_temp_directory() {
-    std::string pattern = (fs::temp_directory_path() / "tirramund-worker-XXXXXX").string();
-    return fs::path(mkdtemp(pattern.data()));
-}
 
 PresentationEvent sound_event(std::uint64_t sequence, std::uint32_t member = 4) {
     PresentationEvent event;
@@ -81,15 +77,9 @@ class FileWorkerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_retries = 0;
-        run_ = make_temp_directory();
         std::lock_guard lock(shared_.mutex);
         shared_.run_directory = run_;
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(run_, ignored);
-    }
-
     fs::path file(std::string_view name) const { return run_ / fs::path(name); }
     void put(std::string_view name, const std::string& content) const {
         std::ofstream(file(name), std::ios::binary) << content;
@@ -107,15 +97,16 @@ protected:
         change(shared_);
     }
 
-    fs::path run_;
+    const ScratchDirectory scratch_{"worker"};
+    const fs::path run_ = scratch_.path();
     SharedState shared_;
     FileWorker worker_{shared_, &count_retry};
 };
 
 TEST(FileWorkerWithoutRunDirectory, CreatesNoFile) {
-    const fs::path cwd = make_temp_directory();
+    const ScratchDirectory cwd("worker");
     const fs::path previous = fs::current_path();
-    fs::current_path(cwd);  // a file named relative to nothing would land here
+    fs::current_path(cwd.path());  // a file named relative to nothing would land here
     SharedState shared;
     {
         std::lock_guard lock(shared.mutex);
@@ -127,8 +118,7 @@ TEST(FileWorkerWithoutRunDirectory, CreatesNoFile) {
     worker.cycle(0);
     worker.cycle(200 * kMs);
     fs::current_path(previous);
-    EXPECT_TRUE(fs::is_empty(cwd));
-    fs::remove_all(cwd);
+    EXPECT_TRUE(fs::is_empty(cwd.path()));
 }
 
 TEST_F(FileWorkerTest, PublishesAnAvatarOnlyForPosedMembersWithAValidFile) {
@@ -339,11 +329,11 @@ TEST_F(FileWorkerTest, AnotherRunDirectoryIsReadAndWrittenFromTheNextCycle) {
     edit([](SharedState& s) { s.status_text = "queued"; });
     worker_.cycle(0);
 
-    const fs::path other = make_temp_directory();
+    const ScratchDirectory other("worker");
     fs::copy_file(file(names::kRemoteAnimalStates), other / names::kRemoteAnimalStates);
     fs::last_write_time(other / names::kRemoteAnimalStates, fs::last_write_time(file(names::kRemoteAnimalStates)));
     edit([&](SharedState& s) {
-        s.run_directory = other;
+        s.run_directory = other.path();
         s.status_text = "queued title login";
     });
     worker_.cycle(100 * kMs);
@@ -354,7 +344,6 @@ TEST_F(FileWorkerTest, AnotherRunDirectoryIsReadAndWrittenFromTheNextCycle) {
     EXPECT_EQ(get(names::kNativeStatus), "queued\n") << "the old directory is left alone";
     std::ifstream in(other / names::kNativeStatus);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "queued title login\n");
-    fs::remove_all(other);
 }
 
 }  // namespace

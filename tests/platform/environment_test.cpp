@@ -8,28 +8,14 @@
 #include <fstream>
 #include <string>
 
+#include "tests/scratch_directory.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 using tirramund::platform::check_directory;
 using tirramund::platform::DirectoryCheck;
 using tirramund::platform::environment_path;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "tirramund-env-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 TEST(EnvironmentPath, UnsetEmptyAndOverlongReadAsNothing) {
     const std::string name = "TIRRAMUND_ENV_TEST_" + std::to_string(getpid());
@@ -46,7 +32,7 @@ TEST(EnvironmentPath, UnsetEmptyAndOverlongReadAsNothing) {
 }
 
 TEST(CheckDirectory, FollowsLinksAndTellsMissingFromDirectory) {
-    TempDir temp;
+    const ScratchDirectory temp("env");
     const fs::path directory = temp.path() / "run";
     fs::create_directory(directory);
     std::ofstream(temp.path() / "file") << "x";
@@ -73,7 +59,7 @@ TEST(CheckDirectory, FollowsLinksAndTellsMissingFromDirectory) {
 }
 
 TEST(CheckDirectory, ALinkLoopIsAFileSystemError) {
-    TempDir temp;
+    const ScratchDirectory temp("env");
     fs::create_symlink(temp.path() / "b", temp.path() / "a");
     fs::create_symlink(temp.path() / "a", temp.path() / "b");
     const auto result = check_directory(temp.path() / "a");

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/sha256.hpp"
+#include "tests/scratch_directory.hpp"
 
 namespace {
 
@@ -44,20 +45,14 @@ TEST(ModuleLookup, PosixSpellingReplacesEveryAt) {
 
 class Sha256File : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tirramund-sha-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(directory); }
-
     std::string write(const std::string& name, const std::string& content) {
         const auto path = directory / name;
         std::ofstream(path, std::ios::binary) << content;
         return path.string();
     }
 
-    std::filesystem::path directory;
+    const ScratchDirectory scratch{"sha"};
+    const std::filesystem::path directory = scratch.path();
 };
 
 std::string hex(const Sha256Digest& digest) {

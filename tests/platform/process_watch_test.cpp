@@ -15,6 +15,7 @@
 
 #include "platform/file_identity.hpp"
 #include "platform/process_watch.hpp"
+#include "tests/scratch_directory.hpp"
 
 namespace tirramund::platform {
 namespace {
@@ -137,8 +138,8 @@ TEST(ProcessWatch, FormatsEightUpperCaseHexDigits) {
 }
 
 TEST(FileIdentity, SameFileThroughAnySpellingDifferentFilesDiffer) {
-    const fs::path directory = fs::temp_directory_path() / ("tirramund-identity-" + std::to_string(::getpid()));
-    fs::create_directories(directory);
+    const ScratchDirectory scratch("identity");
+    const fs::path& directory = scratch.path();
     std::ofstream(directory / "a") << "a";
     std::ofstream(directory / "b") << "b";
     fs::create_symlink(directory / "a", directory / "link-to-a");
@@ -149,7 +150,6 @@ TEST(FileIdentity, SameFileThroughAnySpellingDifferentFilesDiffer) {
     EXPECT_EQ(file_identity(directory / "link-to-a"), a);
     EXPECT_NE(file_identity(directory / "b"), a);
     EXPECT_EQ(file_identity(directory / "missing"), std::nullopt);
-    fs::remove_all(directory);
 }
 
 }  // namespace
