@@ -9,7 +9,8 @@ bool config_within_limits(const BridgeConfig& config) {
            config.game_build.size() <= kConfigStringMaxBytes &&
            config.player_name.size() <= kConfigStringMaxBytes &&
            config.access_code.size() <= kConfigStringMaxBytes &&
-           config.peer_timeout_ms >= kPeerTimeoutMinMs;
+           config.peer_timeout_ms >= kPeerTimeoutMinMs && config.half_open_timeout_ms >= kPeerTimeoutMinMs &&
+           config.hello_timeout_ms >= kPeerTimeoutMinMs;
 }
 
 }  // namespace tirramund::bridge

@@ -161,6 +161,9 @@ void MainLoop::handle_event(TransportEvent& event) {
         case TransportEventType::protocol_error:
             log("protocol_error " + event.text);
             break;
+        case TransportEventType::connections_dropped:
+            log("connections_dropped " + event.text);
+            break;
         case TransportEventType::command:
             if (host_) handle_command(event);
             break;

@@ -83,6 +83,9 @@ void SessionTransport::reset() {
     connections_.clear();
     movement_gate_.clear();
     events_.clear();
+    half_open_.clear();
+    dropped_unreported_.clear();
+    last_dropped_report_ns_.reset();
     stats_ = TransportStats{};
     seen_sent_data_ = seen_received_data_ = seen_sent_packets_ = seen_received_packets_ = 0;
 }
@@ -141,7 +144,8 @@ bool SessionTransport::open_client(std::string_view address, std::uint16_t port)
     }
     server_ = next_connection_id_++;
     tag_peer(peer, server_);
-    connections_[server_] = Connection{peer, now(), {}};
+    const std::int64_t opened = now();
+    connections_[server_] = Connection{peer, opened, opened, {}};
     return true;
 }
 
@@ -203,12 +207,15 @@ void SessionTransport::poll(std::uint32_t wait_ms) {
         }
     }
 
+    if (is_host_) watch_half_open_peers();
     check_application_timeout();
+    if (is_host_) check_hello_deadline();
     send_heartbeat_if_due();
     if (host_ != nullptr) {
         enet_host_flush(host_);
         update_statistics();
     }
+    report_dropped_connections();
 }
 
 void SessionTransport::flush() {
@@ -226,9 +233,11 @@ void SessionTransport::on_connect(ENetPeer* peer) {
         id = next_connection_id_++;
         tag_peer(peer, id);
     }
+    if (is_host_) half_open_.erase(static_cast<std::size_t>(peer - host_->peers));
     Connection& connection = connections_[id];
     connection.peer = peer;
-    connection.last_receive_ns = now();
+    connection.connected_ns = now();
+    connection.last_receive_ns = connection.connected_ns;
 
     if (!is_host_) {
         WireMessage hello;
@@ -313,6 +322,60 @@ void SessionTransport::check_application_timeout() {
                                      static_cast<enet_uint32>(DisconnectCode::application_timeout));
         on_connection_closed(id, reason);
     }
+}
+
+// A peer in ENet's handshake is in no table of ours and produces no event until it completes, so
+// sixteen CONNECTs that are never acknowledged would hold every slot for ENet's default 30 s. Each
+// gets the half-open timeout the first time a poll sees it; one that leaves the handshake without
+// connecting (timed out, or gave up) is counted as dropped.
+void SessionTransport::watch_half_open_peers() {
+    const auto timeout = static_cast<enet_uint32>(config_.half_open_timeout_ms);
+    for (std::size_t index = 0; index < host_->peerCount; ++index) {
+        ENetPeer* peer = &host_->peers[index];
+        const bool half_open = peer->state != ENET_PEER_STATE_DISCONNECTED && id_of(peer) == 0;
+        const auto seen = half_open_.find(index);
+        if (seen != half_open_.end() && (!half_open || seen->second != peer->connectID)) {
+            ++dropped_unreported_[kDroppedHalfOpen];
+            half_open_.erase(seen);
+        }
+        if (half_open && !half_open_.contains(index)) {
+            half_open_[index] = peer->connectID;
+            enet_peer_timeout(peer, kEnetTimeoutLimit, timeout, timeout);
+        }
+    }
+}
+
+// A connection that completed ENet's handshake but is not admitted soon after (it never said
+// `hello`, or was refused and lingers) gives its slot back.
+void SessionTransport::check_hello_deadline() {
+    const std::int64_t limit_ns = config_.hello_timeout_ms * kNsPerMs;
+    const std::int64_t current = now();
+    std::vector<ConnectionId> late;
+    for (const auto& [id, connection] : connections_)
+        if (current - connection.connected_ns > limit_ns && admission_.admitted(id) == nullptr) late.push_back(id);
+    for (const ConnectionId id : late) {
+        const auto found = connections_.find(id);
+        if (found->second.peer != nullptr)
+            enet_peer_disconnect_now(found->second.peer,
+                                     static_cast<enet_uint32>(DisconnectCode::application_timeout));
+        on_connection_closed(id, {});
+        ++dropped_unreported_[kDroppedHelloTimeout];
+    }
+}
+
+void SessionTransport::report_dropped_connections() {
+    if (dropped_unreported_.empty()) return;
+    const std::int64_t current = now();
+    if (last_dropped_report_ns_ && current - *last_dropped_report_ns_ < kDroppedReportIntervalNs) return;
+    for (const auto& [reason, count] : dropped_unreported_) {
+        TransportEvent event;
+        event.type = TransportEventType::connections_dropped;
+        event.session = session_id_;
+        event.text = std::string(reason) + " count=" + std::to_string(count);
+        queue_event(std::move(event));
+    }
+    dropped_unreported_.clear();
+    last_dropped_report_ns_ = current;
 }
 
 void SessionTransport::send_heartbeat_if_due() {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +54,11 @@ inline constexpr int kPollEventLimit = 512;
 inline constexpr std::uint32_t kPollWaitMaxMs = 50;
 inline constexpr std::int64_t kHeartbeatIntervalNs = 1'000'000'000;
 inline constexpr std::int64_t kSendGateNs = 50'000'000;  // movement and avatar, per player
+// Connections dropped before admission (half-open, hello deadline) are reported at most this often,
+// each report carrying the count since the last, so a flood cannot flood bridge.log.
+inline constexpr std::int64_t kDroppedReportIntervalNs = 1'000'000'000;
+inline constexpr std::string_view kDroppedHalfOpen = "half_open";
+inline constexpr std::string_view kDroppedHelloTimeout = "hello_timeout";
 
 // ENet disconnect data.
 enum class DisconnectCode : std::uint32_t {
@@ -86,6 +92,9 @@ public:
 
     // One service pass: up to 512 ENet events (only the first call may wait, at most
     // min(wait_ms, 50) ms), the application timeout, the heartbeat, a flush and the statistics.
+    // Host: a peer still in ENet's handshake gets the short half-open timeout, and a connection
+    // not admitted within the hello timeout of its connect is dropped with code 3; both are
+    // reported as `connections_dropped` events.
     void poll(std::uint32_t wait_ms);
     // Hands to the network at once what the sends since the last poll queued, without waiting or
     // receiving. The loop calls it before its pause so a pass's sends do not wait for the next poll.
@@ -140,6 +149,7 @@ public:
 private:
     struct Connection {
         _ENetPeer* peer = nullptr;
+        std::int64_t connected_ns = 0;  // ENet's connect (or the client's open)
         std::int64_t last_receive_ns = 0;
         std::string stats_text;  // " rtt_ms=.. waiting_bytes=.. throttle=.."
     };
@@ -153,6 +163,9 @@ private:
     void on_connection_closed(ConnectionId id, const std::string& reason);
     void drop_for_protocol_error(ConnectionId id, const std::string& word);
     void check_application_timeout();
+    void watch_half_open_peers();
+    void check_hello_deadline();
+    void report_dropped_connections();
     void send_heartbeat_if_due();
     void update_statistics();
 
@@ -200,6 +213,11 @@ private:
     std::uint64_t last_snapshot_sequence_ = 0;                          // client
 
     std::vector<TransportEvent> events_;
+
+    // Host: peer slot -> connect id of the peer seen there in ENet's handshake at the last poll.
+    std::map<std::size_t, std::uint32_t> half_open_;
+    std::map<std::string_view, std::uint64_t> dropped_unreported_;  // reason -> count
+    std::optional<std::int64_t> last_dropped_report_ns_;
 
     std::int64_t last_heartbeat_ns_ = 0;
     std::int64_t last_poll_ns_ = 0;

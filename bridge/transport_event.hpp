@@ -24,6 +24,7 @@ enum class TransportEventType : int {
     protocol_error = 10,   // a frame broke the protocol; text = the word
     avatar = 11,           // a whole TRB1 blob (reassembled from chunks)
     presentation = 12,     // one TRG3 record
+    connections_dropped = 13,  // host: connections never admitted were dropped; text = "<reason> count=<n>"
 };
 
 struct TransportEvent {

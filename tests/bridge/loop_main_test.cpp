@@ -18,6 +18,7 @@
 #include "exchange/pose_line.hpp"
 #include "exchange/record_stream.hpp"
 #include "loop_test_support.hpp"
+#include "tests/bridge/spine_transport_support.hpp"
 
 namespace tirramund::bridge {
 namespace {
@@ -178,6 +179,24 @@ TEST_F(MainLoopTest, StopRequestEndsTheVeryNextPassWithTheStoppedRecord) {
               "\"reason\":\"requested\"}\n");
     EXPECT_TRUE(host.run.read("bridge.log").ends_with(" bridge_stopped reason=requested\n"));
     EXPECT_EQ(host.loop->counters().snapshots_published, 0u);
+}
+
+TEST_F(MainLoopTest, AConnectionThatNeverSaysHelloIsDroppedAndLogged) {
+    LoopBridge& host = add(true, 0, "host-identity-0005");
+    const auto silent = spine_test::RawEnet::client(host.transport->local_port());
+    ASSERT_TRUE(rounds_until([&] {
+        silent->service();
+        return silent->connected;
+    }));
+    rounds_for(kDefaultHelloTimeoutMs * kMs + 20 * kMs);
+    silent->service();
+    EXPECT_TRUE(rounds_until([&] {
+        silent->service();
+        return !silent->connected;
+    }));
+    EXPECT_EQ(silent->disconnect_code, 3u);
+    EXPECT_NE(host.run.read("bridge.log").find(" connections_dropped hello_timeout count=1\n"), std::string::npos)
+        << host.run.read("bridge.log");
 }
 
 TEST_F(MainLoopTest, SmallChangesGoOutAtMostEvery500MsAndAreCountedAsSuppressed) {
