@@ -5,31 +5,31 @@
 
 namespace tirramund::native {
 
-std::string_view bot_state_word(BotState state) {
+std::string_view bot_state_word(BotMemberState state) {
     switch (state) {
-    case BotState::player: return "player";
-    case BotState::remote_player: return "remote_player";
-    case BotState::unavailable: return "unavailable";
-    case BotState::requested: return "requested";
-    case BotState::error: return "error";
-    case BotState::waiting: return "waiting";
-    case BotState::following: return "following";
+    case BotMemberState::player: return "player";
+    case BotMemberState::remote_player: return "remote_player";
+    case BotMemberState::unavailable: return "unavailable";
+    case BotMemberState::requested: return "requested";
+    case BotMemberState::error: return "error";
+    case BotMemberState::waiting: return "waiting";
+    case BotMemberState::following: return "following";
     }
     return "unavailable";
 }
 
 namespace {
 
-BotState follow_state(BotFollowRequests& requests, const BotGame& game, std::uint32_t member,
+BotMemberState follow_state(BotFollowRequests& requests, const BotGame& game, std::uint32_t member,
                       const BotReading& bot) {
-    if (bot.following != 0) return BotState::following;
+    if (bot.following != 0) return BotMemberState::following;
     if (const auto sent = requests.sent.find(member); sent != requests.sent.end() && sent->second == bot.process) {
-        return BotState::waiting;
+        return BotMemberState::waiting;
     }
     requests.sent[member] = bot.process;
     const bool completed = game.ask_to_follow(bot.process);
-    if (game.following(bot.process) != 0) return BotState::following;
-    return completed ? BotState::requested : BotState::error;
+    if (game.following(bot.process) != 0) return BotMemberState::following;
+    return completed ? BotMemberState::requested : BotMemberState::error;
 }
 
 }  // namespace
@@ -42,11 +42,11 @@ BotMemberReport bot_member_step(BotFollowRequests& requests, const BotGame& game
     BotMemberReport report;
     std::ostringstream out;
     for (const std::uint32_t member : bots) {
-        BotState state = BotState::unavailable;
+        BotMemberState state = BotMemberState::unavailable;
         if (member == local_member) {
-            state = BotState::player;
+            state = BotMemberState::player;
         } else if (remote_members.contains(member)) {
-            state = BotState::remote_player;
+            state = BotMemberState::remote_player;
         } else if (const std::optional<BotReading> bot = game.read_bot(member)) {
             state = follow_state(requests, game, member, *bot);
             out << "\nbot_position_" << member << '=' << bot->location[0] << ',' << bot->location[1] << ','
@@ -55,7 +55,7 @@ BotMemberReport bot_member_step(BotFollowRequests& requests, const BotGame& game
             if (bot->hands) {
                 const auto& hands = *bot->hands;
                 out << "\nbot_hands_" << member << '=' << hands[0] << ',' << hands[1];
-                if (state == BotState::following && (hands[0] == 0 || hands[1] == 0)) report.free_hand = true;
+                if (state == BotMemberState::following && (hands[0] == 0 || hands[1] == 0)) report.free_hand = true;
             }
         }
         out << "\nbot_" << member << '=' << bot_state_word(state);

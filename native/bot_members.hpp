@@ -17,9 +17,9 @@
 
 namespace tirramund::native {
 
-enum class BotState : std::uint8_t { player, remote_player, unavailable, requested, error, waiting, following };
+enum class BotMemberState : std::uint8_t { player, remote_player, unavailable, requested, error, waiting, following };
 
-std::string_view bot_state_word(BotState state);
+std::string_view bot_state_word(BotMemberState state);
 
 // The animation state byte is reported only up to this value.
 inline constexpr std::uint8_t kMaxBotAnimationState = 4;

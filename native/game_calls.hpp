@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "native/game_layout.hpp"
 #include "native/image_identity.hpp"
 
 namespace tirramund::native {
@@ -43,6 +44,12 @@ public:
 private:
     GameImage image_;
 };
+
+// The game function at image base + its RVA, as a pointer of the given signature.
+template <class Signature>
+Signature game_function_as(const GameImage& image, layout::GameFunctionId id) {
+    return reinterpret_cast<Signature>(image.address(layout::game_function(id).rva));
+}
 
 // Guarded reads of one value of an object's field (object + offset).
 template <class T>

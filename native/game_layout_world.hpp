@@ -47,10 +47,6 @@ inline constexpr std::size_t kResourcePickupTarget = 40;
 namespace signatures {
 using platform::GameFunction;
 using Object = std::uintptr_t;
-// (time cycle, requested target: two floats) - the game's sleep request.
-using SleepRequest = GameFunction<void, Object, std::uintptr_t>;
-// (time cycle) - the game ends the sleep.
-using SleepEnd = GameFunction<void, Object>;
 // (address of the time cycle's clock field, new value).
 using SetClockValue = GameFunction<void, std::uintptr_t, std::uint64_t>;
 // (time cycle) - refresh, then apply, after a set clock.

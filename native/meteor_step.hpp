@@ -13,6 +13,7 @@
 
 #include "exchange/clock_control.hpp"
 #include "exchange/meteor_sites.hpp"
+#include "native/meteor_state.hpp"
 
 namespace tirramund::native {
 
@@ -24,12 +25,6 @@ inline constexpr int kMaxClassDepth = 32;
 inline constexpr std::size_t kMaxMeteorPathCharacters = 2047;
 // States above this are not meteor states.
 inline constexpr std::uint8_t kMaxMeteorState = 2;
-
-// Game thread only.
-struct MeteorState {
-    std::uintptr_t meteor_class = 0;  // resolved once per run
-    std::int64_t next_step_ns = 0;
-};
 
 class MeteorGame {
 public:

@@ -5,12 +5,12 @@
 // it, and publishes the local clock line. The game is reached through TimeCycleGame so the rules run
 // the same against the game and against a test's time cycle.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "exchange/clock_control.hpp"
+#include "native/world_clock_state.hpp"
 
 namespace tirramund::native {
 
@@ -19,23 +19,6 @@ inline constexpr std::int64_t kClockStepPeriodNs = 250'000'000;
 inline constexpr std::uint32_t kClockToleranceUnits = 15;
 // ...and only clock values that fit the clock line's 32 bits are used.
 inline constexpr std::uint64_t kMaxUsableClockValue = 0xFFFF'FFFFull;
-
-// The sleep target as the game passed it to its sleep request: two 32-bit floats, kept opaque.
-using SleepTarget = std::array<float, 2>;
-
-// Game thread, except sleep_sharing_enabled, time_cycle and the two sleep flags, which the sleep
-// detours also touch (on the thread the game calls them from, the game thread in practice).
-struct WorldClockState {
-    bool sleep_sharing_enabled = false;  // the control record's sleep sharing byte
-    std::uintptr_t time_cycle = 0;       // the clan's time cycle, re-resolved by each step
-    SleepTarget requested_target{};
-    bool sleep_requested = false;  // shared_sleep_requested
-    bool sleep_active = false;     // shared_sleep_active
-    std::uint64_t last_applied_sequence = 0;
-    bool previous_host_sleeping = false;
-    std::uint64_t clock_sequence = 0;
-    std::int64_t next_step_ns = 0;
-};
 
 // What the clock step needs of the game. Every call returns false when the game faulted or the
 // object could not be read.
