@@ -13,15 +13,11 @@ inline void release_laboratory_keys(AdapterSession&) {}
 inline void laboratory_modifier_step(AdapterSession&) {}
 inline void laboratory_input_step(AdapterSession&) {}
 inline void combat_replica_step(AdapterSession&) {}
-inline void clock_and_sleep_step(AdapterSession&) {}
-inline void meteor_sites_step(AdapterSession&) {}
 inline void local_capture_bookkeeping(AdapterSession&) {}
 inline void recruitment_step(AdapterSession&) {}
 inline void spectator_bone_step(AdapterSession&) {}
-inline void bots_step(AdapterSession&) {}
 inline void remote_bone_step(AdapterSession&) {}
 inline void presentation_step(AdapterSession&, std::uintptr_t /*local body*/) {}
-inline void stop_bot_pickup_task(AdapterSession&) {}
 inline void undo_spectator_bone_override(AdapterSession&) {}
 
 }  // namespace tirramund::native

@@ -26,7 +26,9 @@
 #include "native/local_capture.hpp"
 #include "native/member_selection_state.hpp"
 #include "native/mesh_identity.hpp"
+#include "native/meteor_state.hpp"
 #include "native/remote_entry.hpp"
+#include "native/world_clock_state.hpp"
 
 namespace tirramund::native {
 
@@ -60,7 +62,9 @@ struct AdapterSession {
     SpectatorMirror mirror;           // host_pose_mirror.hpp
     MeshIdentityCache mesh_identities;  // mesh_identity.hpp
     LocalCapture local;               // the local body
-    BotState bots;
+    WorldClockState world_clock;      // world_clock_step.hpp
+    MeteorState meteors;              // meteor_sites_step.hpp
+    BotState bots;                    // bots_step.hpp
     LaboratoryState laboratory;
     // Gameplay concerns add their members here, one per concern.
 };

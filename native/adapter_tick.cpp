@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "native/adapter_pending_steps.hpp"
+#include "native/bots_step.hpp"
 #include "native/clan_records.hpp"
 #include "native/clan_roster.hpp"
 #include "native/game_checks.hpp"
@@ -15,10 +16,12 @@
 #include "native/host_pose_mirror.hpp"
 #include "native/local_pose.hpp"
 #include "native/member_selection.hpp"
+#include "native/meteor_sites_step.hpp"
 #include "native/native_state.hpp"
 #include "native/remote_players.hpp"
 #include "native/status_text.hpp"
 #include "native/stop_restore.hpp"
+#include "native/world_clock_step.hpp"
 #include "platform/guarded_memory.hpp"
 #include "platform/thread_id.hpp"
 
@@ -65,8 +68,8 @@ void active_cycle(AdapterSession& session, std::int64_t now) {
     session.local.body = body;
     // A handover still settling publishes "selecting\nmember=" until its time is up.
     if (settle_handover(session, now, member, pose)) return;
-    clock_and_sleep_step(session);
-    meteor_sites_step(session);
+    clock_and_sleep_step(session, member, now);
+    meteor_sites_step(session, now);
     local_capture_bookkeeping(session);
     // The remote pose records and owners, copied under the status mutex.
     SharedInputs inputs;
@@ -94,7 +97,7 @@ void active_cycle(AdapterSession& session, std::int64_t now) {
         publish_status(spectator_status_text(session, member, pose));
         return;
     }
-    bots_step(session);
+    const std::string bot_lines = bots_step(session, {member, pose.location, &roster, &inputs.poses}, now);
     // Remote players: new records, then bones, then expiry of the silent ones.
     apply_pose_records(session, inputs.poses, roster, member, now);
     remote_bone_step(session);
@@ -104,7 +107,7 @@ void active_cycle(AdapterSession& session, std::int64_t now) {
     const std::uint64_t sequence = session.counters.sent + 1;
     session.counters.sent = sequence;
     std::string pose_text = local_pose_text(sequence, member, pose);
-    std::string status = active_status_text(session, {member, start.clan, start.game_player, body, pose}, now);
+    std::string status = active_status_text(session, {member, start.clan, start.game_player, body, pose, bot_lines}, now);
     SharedState& shared = shared_state();
     std::lock_guard lock(shared.mutex);
     shared.local_pose_text = std::move(pose_text);

@@ -6,13 +6,13 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "native/bot_state.hpp"
 #include "native/game_calls.hpp"
 
 namespace tirramund::native {
@@ -43,11 +43,6 @@ public:
     virtual bool ask_to_follow(std::uintptr_t process) const = 0;
     // The follow byte read again; 0 when unreadable.
     virtual std::uint8_t following(std::uintptr_t process) const = 0;
-};
-
-// Member ID -> the process object a follow request was sent for (game thread only).
-struct BotFollowRequests {
-    std::map<std::uint32_t, std::uintptr_t> sent;
 };
 
 struct BotMemberReport {

@@ -12,12 +12,6 @@ void rest(BotPickupTask& task, std::string text, std::int64_t now_ns) {
 
 }  // namespace
 
-BotPickupTask fresh_pickup_task(std::int64_t now_ns) {
-    BotPickupTask task;
-    task.cooldown_deadline_ns = now_ns + kBotStartCooldownNs;
-    return task;
-}
-
 void pickup_step(BotPickupTask& task, const PickupGame& game, const PickupConditions& conditions,
                  const std::vector<exchange::BotResource>& resources, std::int64_t now_ns) {
     if (task.active) {

@@ -10,30 +10,15 @@
 #include <vector>
 
 #include "exchange/bot_resources.hpp"
+#include "native/bot_state.hpp"
 
 namespace tirramund::native {
 
 inline constexpr std::int64_t kPickupRunNs = 10'000'000'000;
 inline constexpr std::int64_t kPickupCooldownNs = 30'000'000'000;
-// Bots wait this long after a start before their first task.
-inline constexpr std::int64_t kBotStartCooldownNs = 8'000'000'000;
-
 inline constexpr std::string_view kBotPickupStopFailed = "ERROR: bot pickup stop failed";
 inline constexpr std::string_view kBotPickupDispatchFailed = "ERROR: bot pickup dispatch failed";
 inline constexpr std::string_view kBotCapabilities = "gather_v1";
-
-// Game thread only.
-struct BotPickupTask {
-    std::string text = "waiting";
-    std::uintptr_t target = 0;          // the running pickup's target object
-    std::uint64_t resource_counter = 0; // pickup attempts; picks the next resource
-    bool active = false;
-    std::int64_t start_ns = 0;
-    std::int64_t cooldown_deadline_ns = 0;
-};
-
-// A task as native start leaves it: waiting, first pickup no earlier than 8 seconds later.
-BotPickupTask fresh_pickup_task(std::int64_t now_ns);
 
 class PickupGame {
 public:

@@ -41,12 +41,4 @@ std::uint32_t TIRRAMUND_GAME_ABI audio_detour(std::uintptr_t component, const la
     return trampoline_as<AudioFunction>(Hook::audio)(component, name);
 }
 
-void TIRRAMUND_GAME_ABI sleep_request_detour(std::uintptr_t time_cycle, std::uintptr_t target) {
-    trampoline_as<SleepRequestFunction>(Hook::sleep_request)(time_cycle, target);
-}
-
-void TIRRAMUND_GAME_ABI sleep_end_detour(std::uintptr_t time_cycle) {
-    trampoline_as<SleepEndFunction>(Hook::sleep_end)(time_cycle);
-}
-
 }  // namespace tirramund::native

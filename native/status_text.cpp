@@ -39,13 +39,15 @@ std::string active_status_text(const AdapterSession& session, const ActiveStatus
         << "\ngameplayer=" << input.game_player << "\nlocal_actor=" << input.local_actor
         << "\ncontroller=" << controller << "\ninput_ignored=" << input_ignored << "\nposition=";
     triple(out, input.pose.location);
+    out << input.bot_lines;
     out << "\nanimation_captures=" << c.animation_captures << "\nanimation_faults=" << c.animation_faults
         << "\nbone_captures=" << c.bone_captures << "\nbone_faults=" << c.bone_faults
         << "\nequipment_updates=" << c.equipment_updates << "\nsound_captures=" << c.sound_captures
         << "\nsound_applied=" << c.sound_applied << "\npresentation_faults=" << c.presentation_faults
         << "\npresentation_overflows=" << c.presentation_overflows << "\nretired_items=" << c.retired_items
         << "\nretired_actors=" << c.retired_actors << "\npresentation_detail="
-        << "\nshared_sleep_requested=0\nshared_sleep_active=0"
+        << "\nshared_sleep_requested=" << (session.world_clock.sleep_requested ? 1 : 0)
+        << "\nshared_sleep_active=" << (session.world_clock.sleep_active ? 1 : 0)
         << "\nobserved_outsiders=" << c.observed_outsiders << "\nrecruits_confirmed=" << c.recruits_confirmed
         << "\nnameplates_drawn=" << c.nameplates_drawn << "\nmeteor_updates=" << c.meteor_updates
         << "\ncombat_started=" << c.combat_started << "\ncombat_health_updates=" << c.combat_health_updates

@@ -1,6 +1,6 @@
 #pragma once
 // The status text of the active phase (the adapter's multi-line key=value text), composed once per
-// full cycle. Lines owned by steps not built yet (bot lines, camera, hands, carried children, remote
+// full cycle. Lines owned by steps not built yet (camera, hands, carried children, remote
 // bones, animation and visual lines) are added by those steps.
 
 #include <cstdint>
@@ -17,6 +17,7 @@ struct ActiveStatusInput {
     std::uintptr_t game_player = 0;
     std::uintptr_t local_actor = 0;
     ActorPose pose;
+    std::string bot_lines;  // each beginning with a line feed; after the position line
 };
 
 std::string active_status_text(const AdapterSession& session, const ActiveStatusInput& input, std::int64_t now_ns);

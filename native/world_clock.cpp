@@ -84,9 +84,9 @@ std::optional<std::string> clock_step(WorldClockState& state, const TimeCycleGam
     return exchange::format_clock_line(line);
 }
 
-bool intercept_sleep_request(WorldClockState& state, bool running, std::uintptr_t time_cycle,
+bool intercept_sleep_request(WorldClockState& state, std::uintptr_t time_cycle,
                              bool from_game_call_site, const SleepTarget* target) {
-    if (!running || !state.sleep_sharing_enabled || time_cycle == 0 || time_cycle != state.time_cycle ||
+    if (!state.sleep_sharing_enabled || time_cycle == 0 || time_cycle != state.time_cycle ||
         !from_game_call_site || target == nullptr) {
         return false;
     }
@@ -95,8 +95,8 @@ bool intercept_sleep_request(WorldClockState& state, bool running, std::uintptr_
     return true;
 }
 
-void note_sleep_end(WorldClockState& state, bool running, std::uintptr_t time_cycle) {
-    if (!running || time_cycle == 0 || time_cycle != state.time_cycle) return;
+void note_sleep_end(WorldClockState& state, std::uintptr_t time_cycle) {
+    if (time_cycle == 0 || time_cycle != state.time_cycle) return;
     state.sleep_requested = false;
     state.sleep_active = false;
 }

@@ -54,10 +54,10 @@ std::optional<std::string> clock_step(WorldClockState& state, const TimeCycleGam
 
 // The sleep request detour's decision: true when the request is taken for a shared sleep (its target
 // stored, the game function not called).
-bool intercept_sleep_request(WorldClockState& state, bool running, std::uintptr_t time_cycle,
+bool intercept_sleep_request(WorldClockState& state, std::uintptr_t time_cycle,
                              bool from_game_call_site, const SleepTarget* target);
 
 // The sleep end detour's bookkeeping (the game function is called whatever this does).
-void note_sleep_end(WorldClockState& state, bool running, std::uintptr_t time_cycle);
+void note_sleep_end(WorldClockState& state, std::uintptr_t time_cycle);
 
 }  // namespace tirramund::native

@@ -160,7 +160,7 @@ protected:
         native::pickup_step(task_, game_, {true, exclusive, free_hand}, resources_, start_ + at_seconds * kSecond);
     }
     std::int64_t start_ = 500 * kSecond;
-    native::BotPickupTask task_ = native::fresh_pickup_task(start_);
+    native::BotPickupTask task_{.cooldown_deadline_ns = start_ + native::kBotStartCooldownNs};
     ScriptedPickup game_;
     std::vector<BotResource> resources_ = {{"wood", 100, 7}, {"stone", 200, 7}};
 };

@@ -92,7 +92,7 @@ protected:
     }
     // The game's own sleep request, as the sleep request detour sees it.
     bool request_sleep(native::SleepTarget target, bool from_call_site = true) {
-        return native::intercept_sleep_request(state_, true, kTimeCycle, from_call_site, &target);
+        return native::intercept_sleep_request(state_, kTimeCycle, from_call_site, &target);
     }
 
     native::WorldClockState state_;
@@ -209,9 +209,8 @@ TEST_F(WorldClockTest, SleepRequestIsInterceptedOnlyForTheGamesOwnCallWithSharin
     EXPECT_FALSE(request_sleep(target)) << "sharing is off until a control record enables it";
     step(host(true, false));
     EXPECT_FALSE(request_sleep(target, false)) << "another caller";
-    EXPECT_FALSE(native::intercept_sleep_request(state_, true, kTimeCycle + 8, true, &target)) << "another object";
-    EXPECT_FALSE(native::intercept_sleep_request(state_, false, kTimeCycle, true, &target)) << "not running";
-    EXPECT_FALSE(native::intercept_sleep_request(state_, true, kTimeCycle, true, nullptr)) << "no target";
+    EXPECT_FALSE(native::intercept_sleep_request(state_, kTimeCycle + 8, true, &target)) << "another object";
+    EXPECT_FALSE(native::intercept_sleep_request(state_, kTimeCycle, true, nullptr)) << "no target";
     EXPECT_FALSE(state_.sleep_requested);
     EXPECT_TRUE(request_sleep(target));
     EXPECT_TRUE(state_.sleep_requested);
@@ -287,9 +286,9 @@ TEST_F(WorldClockTest, GameEndingTheSleepClearsTheSharedSleep) {
     ASSERT_TRUE(request_sleep({1, 2}));
     step(host(true, true));
     ASSERT_TRUE(state_.sleep_active);
-    native::note_sleep_end(state_, true, kTimeCycle + 8);
+    native::note_sleep_end(state_, kTimeCycle + 8);
     EXPECT_TRUE(state_.sleep_active) << "another time cycle";
-    native::note_sleep_end(state_, true, kTimeCycle);
+    native::note_sleep_end(state_, kTimeCycle);
     EXPECT_FALSE(state_.sleep_active);
     EXPECT_FALSE(state_.sleep_requested);
     step(host(true, true));
