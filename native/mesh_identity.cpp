@@ -1,39 +1,20 @@
 #include "native/mesh_identity.hpp"
 
-#include <vector>
+#include <string>
 
-#include "native/game_layout.hpp"
 #include "native/game_layout_clan.hpp"
-#include "platform/game_call.hpp"
-#include "platform/guarded_memory.hpp"
+#include "native/object_path_name.hpp"
 
 namespace tirramund::native {
 namespace {
 
 namespace offsets = layout::offsets;
-namespace sig = layout::signatures;
-using F = layout::GameFunctionId;
 
 std::uint64_t compute(const GameCalls& game, std::uintptr_t asset) {
-    const auto path_name = reinterpret_cast<sig::PathName>(
-        game.image().address(layout::game_function(F::path_name).rva));
-    const auto free_memory = reinterpret_cast<sig::FreeMemory>(
-        game.image().address(layout::game_function(F::free_memory).rva));
-    layout::EngineString text{nullptr, 0, 0};
-    layout::EngineString* result = nullptr;
-    if (!platform::guarded_call(path_name, result, asset, &text, std::uintptr_t{0})) return 0;
-    std::uint64_t identity = 0;
-    const std::int64_t length = text.length;  // units, terminator included
-    if (text.data != nullptr && length >= static_cast<std::int64_t>(kMeshPathMinCharacters) + 1 &&
-        length <= static_cast<std::int64_t>(kMeshPathMaxCharacters) + 1) {
-        std::vector<char16_t> units(static_cast<std::size_t>(length));
-        if (platform::guarded_read(reinterpret_cast<std::uintptr_t>(text.data), units.data(),
-                                   units.size() * sizeof(char16_t))) {
-            identity = fnv1a64(units.data(), units.size() * sizeof(char16_t));
-        }
-    }
-    if (text.data != nullptr) platform::guarded_call(free_memory, static_cast<void*>(text.data));
-    return identity;
+    std::u16string units = object_path_name(game, asset, kMeshPathMaxCharacters);
+    if (units.size() < kMeshPathMinCharacters) return 0;
+    units.push_back(u'\0');  // the identity covers the engine string's terminator too
+    return fnv1a64(units.data(), units.size() * sizeof(char16_t));
 }
 
 }  // namespace

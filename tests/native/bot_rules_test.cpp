@@ -209,24 +209,23 @@ TEST_F(BotPickupTest, UnusableResourceRestsThirtySecondsAndTheNextIsTried) {
 }
 
 TEST_F(BotPickupTest, FaultsOfTheGameEndTheRunWithTheirMessages) {
+    // The message a step raised, or "none".
+    const auto raised = [this](std::int64_t at_seconds) -> std::string {
+        try {
+            step(at_seconds);
+        } catch (const std::runtime_error& error) {
+            return error.what();
+        }
+        return "none";
+    };
     game_.usable = {100, 200};
     game_.start_faults = true;
-    try {
-        step(8);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "ERROR: bot pickup dispatch failed");
-    }
+    EXPECT_EQ(raised(8), "ERROR: bot pickup dispatch failed");
     game_.start_faults = false;
-    step(9);
+    EXPECT_EQ(raised(9), "none");
     ASSERT_TRUE(task_.active);
     game_.stop_faults = true;
-    try {
-        step(19);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "ERROR: bot pickup stop failed");
-    }
+    EXPECT_EQ(raised(19), "ERROR: bot pickup stop failed");
 }
 
 TEST_F(BotPickupTest, EndOfTheSessionStopsARunningPickup) {
