@@ -9,14 +9,24 @@
 namespace tirramund::platform {
 namespace {
 
-// One recovery point per active guard; guards nest through previous.
+// One recovery point per active guard; the innermost is the thread's.
 struct Recovery {
     sigjmp_buf jump;
-    Recovery* previous;
 };
 
 // Initial-exec keeps the access in the signal handler free of lazy allocation.
 __attribute__((tls_model("initial-exec"))) thread_local Recovery* t_recovery = nullptr;
+
+// Puts the enclosing guard's recovery point back however a guard ends: by returning, by a fault (the
+// jump lands in the guard's own frame, where the scope is still alive) or by an exception that
+// leaves the body. A point left behind by an exception would catch a later fault in a dead frame.
+struct RecoveryScope {
+    Recovery* const previous = t_recovery;
+    RecoveryScope() = default;
+    RecoveryScope(const RecoveryScope&) = delete;
+    RecoveryScope& operator=(const RecoveryScope&) = delete;
+    ~RecoveryScope() { t_recovery = previous; }
+};
 
 struct sigaction g_previous_segv {};
 struct sigaction g_previous_bus {};
@@ -64,16 +74,12 @@ void install_fault_handlers() {
 
 bool guarded_invoke(void (*body)(void* context), void* context) {
     std::call_once(g_install_once, install_fault_handlers);
+    const RecoveryScope scope;
     Recovery recovery;
-    recovery.previous = t_recovery;
     // The saved signal mask (1) is restored by the jump, so the handler's signal is unblocked again.
-    if (sigsetjmp(recovery.jump, 1) != 0) {
-        t_recovery = recovery.previous;
-        return false;
-    }
+    if (sigsetjmp(recovery.jump, 1) != 0) return false;
     t_recovery = &recovery;
     body(context);
-    t_recovery = recovery.previous;
     return true;
 }
 

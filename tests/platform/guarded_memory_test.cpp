@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -143,6 +144,29 @@ TEST_F(TwoPages, GuardsNest) {
     EXPECT_FALSE(outer);
     std::int64_t result = 0;
     EXPECT_TRUE(guarded_call(&add_three, result, std::int64_t{1}, 1, std::int64_t{1}));
+}
+
+TEST_F(TwoPages, ExceptionLeavingAnInnerGuardLeavesTheOuterGuardInForce) {
+    struct Context {
+        std::uintptr_t unmapped;
+        bool caught = false;
+    } context{base + page};
+    const bool outer = guarded_invoke(
+        [](void* raw) {
+            auto& c = *static_cast<Context*>(raw);
+            try {
+                (void)guarded_invoke([](void*) { throw std::runtime_error("inner"); }, nullptr);
+            } catch (const std::runtime_error&) {
+                c.caught = true;
+            }
+            // This fault belongs to the outer guard, not to the inner one's dead frame.
+            (void)load_from(reinterpret_cast<const volatile std::uint64_t*>(c.unmapped));
+        },
+        &context);
+    EXPECT_TRUE(context.caught);
+    EXPECT_FALSE(outer);
+    std::uint64_t result = 0;
+    EXPECT_FALSE(guarded_call(&load_from, result, reinterpret_cast<const volatile std::uint64_t*>(base + page)));
 }
 
 TEST_F(TwoPages, FaultOutsideAnyGuardStillEndsTheProcess) {
