@@ -53,7 +53,7 @@ struct Outgoing {
     std::string avatar;
     std::string clock;
     std::string meteor;
-    std::vector<exchange::PresentationEvent> events;
+    exchange::Bytes events;  // the outgoing queue as a record stream, oldest first
     std::vector<std::string> log_batch;
 };
 
@@ -103,7 +103,7 @@ void FileWorker::run_cycle(std::int64_t now_ns) {
         out.avatar = text_of(shared_.local_avatar_blob);
         out.clock = shared_.local_clock_text;
         out.meteor = shared_.local_meteor_text;
-        out.events.assign(shared_.outgoing_events.begin(), shared_.outgoing_events.end());
+        for (const QueuedEvent& queued : shared_.outgoing_events) exchange::append_record(out.events, queued.record);
         out.log_batch.swap(shared_.presentation_log_queue);
     }
     // 2. Nothing to do until a start stored a run directory.
@@ -205,8 +205,7 @@ void FileWorker::run_cycle(std::int64_t now_ns) {
     write_if_changed(directory, status, names::kNativeStatus, out.status, "\n");
     write_if_changed(directory, roster, names::kClanRoster, out.roster, {});
     write_if_changed(directory, avatar, names::kLocalAvatar, out.avatar, {});
-    write_if_changed(directory, presentation, names::kLocalPresentation,
-                     text_of(exchange::write_record_stream(out.events)), {});
+    write_if_changed(directory, presentation, names::kLocalPresentation, text_of(out.events), {});
     write_if_changed(directory, clock, names::kLocalClock, out.clock, {});
     write_if_changed(directory, meteor, names::kLocalMeteorSites, out.meteor, {});
 

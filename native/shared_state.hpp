@@ -23,6 +23,7 @@
 #include "exchange/remote_nameplates.hpp"
 #include "exchange/remote_poses.hpp"
 #include "exchange/test_command.hpp"
+#include "native/presentation_channel.hpp"
 
 namespace tirramund::native {
 
@@ -44,8 +45,9 @@ struct SharedState {
     exchange::Bytes local_avatar_blob;    // the latest encoded TRB1 blob
     std::string local_clock_text;         // the clock line for local-clock.tsv
     std::string local_meteor_text;        // the meteor-site list for local-meteor-sites.tsv
-    // Local presentation events not yet acknowledged by the bridge, oldest first.
-    std::deque<exchange::PresentationEvent> outgoing_events;
+    // Local presentation events not yet acknowledged by the bridge, oldest first, each already
+    // encoded (at most kOutgoingEventLimit events and kOutgoingByteLimit bytes, presentation_channel.hpp).
+    std::deque<QueuedEvent> outgoing_events;
     // Lines waiting for presentation.log, each with its line end.
     std::vector<std::string> presentation_log_queue;
 
@@ -61,7 +63,7 @@ struct SharedState {
     exchange::ClockControl clock_control;   // all zero when stale or invalid
     std::vector<std::uint32_t> bots;
     std::vector<exchange::BotResource> bot_resources;
-    std::vector<exchange::PresentationEvent> received_presentation;   // replaced every cycle
+    std::vector<exchange::PresentationEvent> received_presentation;   // replaced every cycle, at most 256
     std::vector<exchange::PresentationEvent> received_animal_states;  // appended per file read
     std::uint64_t animal_snapshot_count = 0;                          // grows by one per file read
     std::vector<exchange::PresentationEvent> received_retired_items;  // appended; taken by the game thread

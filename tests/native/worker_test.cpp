@@ -44,6 +44,10 @@ PresentationEvent sound_event(std::uint64_t sequence, std::uint32_t member = 4) 
     return event;
 }
 
+tirramund::native::QueuedEvent queued(const PresentationEvent& event) {
+    return {event.sequence, tirramund::exchange::encode_presentation_event(event)};
+}
+
 std::string stream_of(const std::vector<PresentationEvent>& events) {
     const Bytes bytes = tirramund::exchange::write_record_stream(events);
     return {bytes.begin(), bytes.end()};
@@ -149,7 +153,9 @@ TEST_F(FileWorkerTest, AcknowledgementTrimsTheQueueFrontUpToItsSequence) {
     for (const Case& item : cases) {
         edit([](SharedState& s) {
             s.outgoing_events.clear();
-            for (std::uint64_t sequence : {10, 20, 30, 40}) s.outgoing_events.push_back(sound_event(sequence));
+            for (std::uint64_t sequence : {10, 20, 30, 40}) {
+                s.outgoing_events.push_back(queued(sound_event(sequence)));
+            }
         });
         std::error_code ignored;
         fs::remove(file(names::kPresentationAck), ignored);
@@ -165,7 +171,7 @@ TEST_F(FileWorkerTest, AcknowledgementTrimsTheQueueFrontUpToItsSequence) {
 
 TEST_F(FileWorkerTest, LocalPresentationHoldsTheUnacknowledgedQueueOldestFirst) {
     edit([](SharedState& s) {
-        for (std::uint64_t sequence : {10, 20, 30}) s.outgoing_events.push_back(sound_event(sequence));
+        for (std::uint64_t sequence : {10, 20, 30}) s.outgoing_events.push_back(queued(sound_event(sequence)));
     });
     put(names::kPresentationAck, "10");
     worker_.cycle(0);
