@@ -1,24 +1,34 @@
 -- A mod-style script for one stand-in game of a co-op session. It plays the part of the mod's Lua
 -- scripts: it loads the save (a small clan world, the same in every game), names the world for the
--- seat lobby, loads the native module, starts it, then plays for a while walking the local player
--- now and then, and reports what it sees on standard output once every few frames:
+-- seat lobby, loads the native module, starts it, then plays for a while, running the scenario's
+-- pieces every few frames, and reports what it sees on standard output:
 --
 --   report <frame> <status first line> <local member> <x> <y> <z> <walking 0/1> <id>:<x>,<y>,<z> ...
+--   piece <name> <text>          what a piece of the scenario did (free text after the name)
+--   final <status text on one line>
 --
--- Arguments: role ("host" or "client"), seconds to play, walk speed (units per second).
+-- Arguments: role ("host" or "client"), seconds to play, walk speed (units per second), and the
+-- player's place in the session (1 for the host, 2 to 4 for the clients; default 1 or 2), which
+-- picks the player's walking route.
 -- TIRRAMUND_COOP_RUN must name the game's run directory (the launcher side sets it).
 
 io.stdout:setvbuf("line")
 local role, seconds, speed = arg[1], tonumber(arg[2] or "20"), tonumber(arg[3] or "150")
 assert(role == "host" or role == "client", "role host or client required")
+local place = tonumber(arg[4] or (role == "host" and "1" or "2"))
+assert(place and place >= 1 and place <= 4, "place 1 to 4 required")
 
 local FPS = 60
--- The save both games load: the host's clan. Member 11 is the one the save plays.
+-- Frames between two reports (and between two runs of the pieces).
+local REPORT_FRAMES = 6
+-- The save every game loads: the host's clan. Member 11 is the one the save plays; 12, 13 and 15
+-- are the adults and the elder a joiner may take, one for each of up to three clients.
 local MEMBERS = {
   {id = 11, name = "Arna", age = "adult", x = 0, y = 0, z = 100},
   {id = 12, name = "Bodvar", age = "adult", x = 600, y = 0, z = 100},
   {id = 13, name = "Ceinwen", age = "elder", x = 0, y = 600, z = 100},
   {id = 14, name = "Dagny", age = "child", x = 600, y = 600, z = 100},
+  {id = 15, name = "Eirik", age = "adult", x = -600, y = 0, z = 100},
 }
 
 local function export(name)
@@ -42,29 +52,54 @@ assert(result == "OK queued", "native start: " .. tostring(result))
 local function first_line(text) return (text:match("^[^\n]*")) end
 local function field(text, key) return text:match("\n" .. key .. "=([^\n]*)") end
 
--- Walk legs: a few seconds walking, a few standing; each game walks its own way.
+-- The scenario's pieces. Each runs every REPORT_FRAMES frames once the module plays the member
+-- this player was given; ctx holds frame, pawn, member, status text, FPS, and say(text), which
+-- prints a "piece" line. Gameplay pieces (holding, eating, a fight, a shared sleep, a recruitment)
+-- join this list as they land.
+local pieces = {}
+
+-- Walking: legs of a few seconds walking and a few standing, around a square that starts in a
+-- different direction and turns the other way for each place, so that with the save's members
+-- (11, then 12, 13 and 15 for the clients in joining order) no two routes cross.
 local WALK_SECONDS, STAND_SECONDS = 2.5, 2.5
-local legs = role == "host" and {{1, 0}, {0, 1}, {-1, 0}, {0, -1}} or {{0, 1}, {-1, 0}, {0, -1}, {1, 0}}
-local leg, next_leg_frame = 0, nil
+local ROUTES = {
+  {{1, 0}, {0, 1}, {-1, 0}, {0, -1}},
+  {{1, 0}, {0, -1}, {-1, 0}, {0, 1}},
+  {{0, 1}, {-1, 0}, {0, -1}, {1, 0}},
+  {{-1, 0}, {0, -1}, {1, 0}, {0, 1}},
+}
+local route = ROUTES[place]
+pieces[#pieces + 1] = {
+  name = "walk",
+  leg = 0,
+  next_frame = nil,
+  step = function(self, ctx)
+    self.next_frame = self.next_frame or ctx.frame + FPS
+    if ctx.frame < self.next_frame then return end
+    self.leg = self.leg + 1
+    local d = route[(self.leg - 1) % #route + 1]
+    sim.walk(ctx.pawn, d[1], d[2], speed, WALK_SECONDS)
+    self.next_frame = ctx.frame + math.floor((WALK_SECONDS + STAND_SECONDS) * FPS)
+    if self.leg == 1 then ctx.say("started") end
+  end,
+}
 
 local total_frames = math.floor(seconds * FPS)
 local frame = 0
 while frame < total_frames do
-  -- Six paced frames take five frame times; the pause makes it six, so the game runs at FPS.
-  sim.tick(6, FPS)
+  -- REPORT_FRAMES paced frames take one frame time less; the pause makes up for it.
+  sim.tick(REPORT_FRAMES, FPS)
   sim.sleep_ms(math.floor(1000 / FPS))
-  frame = frame + 6
+  frame = frame + REPORT_FRAMES
   local text = status()
   local phase = first_line(text)
   local pawn = sim.clan_pawn()
   local member = sim.clan_current_member()
-  -- Walk only once the module plays the member this player was given.
   if phase == "active" and tonumber(field(text, "local_member")) == member then
-    next_leg_frame = next_leg_frame or frame + FPS
-    if frame >= next_leg_frame then
-      leg = leg % #legs + 1
-      sim.walk(pawn, legs[leg][1], legs[leg][2], speed, WALK_SECONDS)
-      next_leg_frame = frame + math.floor((WALK_SECONDS + STAND_SECONDS) * FPS)
+    local ctx = {frame = frame, pawn = pawn, member = member, status = text, fps = FPS}
+    for _, piece in ipairs(pieces) do
+      ctx.say = function(said) print("piece " .. piece.name .. " " .. said) end
+      piece:step(ctx)
     end
   end
   local x, y, z = sim.actor_location(pawn)

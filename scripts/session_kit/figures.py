@@ -1,0 +1,279 @@
+"""The session's figures: built once at the end from what the games reported, what the bridges wrote
+to their status and logs, and when each pose crossed from file to file; then shown as text, kept as
+JSON and drawn as a picture of every track."""
+
+import json
+import os
+import shutil
+import subprocess
+
+from .processes import exit_text, read_text
+from .tracks import PuppetTrack, RealTrack, percentile
+
+# The walker must have stood still this long before its puppet counts as standing.
+STANDING_SETTLE_SECONDS = 1.0
+# Status counters that are gauges or rates rather than counts; they are not "counters that moved".
+NOT_COUNTERS = {"player", "participants", "tx_bytes_per_second", "rx_bytes_per_second", "max_poll_gap_ms",
+                "waiting_data_bytes", "minimum_packet_throttle"}
+# bridge.log events of an ordinary session (a client that closes its connection in order leaves
+# with code 0); every other line is a diagnostic.
+ROUTINE_LOG_EVENTS = ("bridge_started ", "joined player=", "connected player=", "seat_assigned ", "seat_released ",
+                      "watched_game_exited exit_code=0x00000000", "bridge_stopped reason=game_exited",
+                      "bridge_stopped reason=requested")
+# At most this many diagnostics per player are kept (the rest are counted).
+DIAGNOSTICS_KEPT = 40
+COLOURS = ("#1f5fbf", "#c8341c", "#2b9a3e", "#8a4fc0")
+
+
+def streaming_start(session):
+    """When every player first played a member of its own (None if that never happened)."""
+    first = []
+    for player in session.players:
+        times = [t for t, r in player.game.history() if r["phase"] == "active"]
+        if not times:
+            return None
+        first.append(times[0])
+    return max(first)
+
+
+def seats_of(session):
+    """Per player index, the member its own game last played."""
+    seats = {}
+    for player in session.players:
+        members = [r["member"] for _, r in player.game.history() if r["phase"] == "active"]
+        seats[player.index] = members[-1] if members else None
+    return seats
+
+
+def byte_rates(player, since):
+    records = [(t, r) for t, r in player.status_history() if since is None or t >= since]
+    if len(records) < 2:
+        return {"up": None, "down": None, "seconds": 0.0}
+    (t0, first), (t1, last) = records[0], records[-1]
+    seconds = t1 - t0
+    if seconds <= 0:
+        return {"up": None, "down": None, "seconds": 0.0}
+    return {"up": (last.get("tx_udp_bytes", 0) - first.get("tx_udp_bytes", 0)) / seconds,
+            "down": (last.get("rx_udp_bytes", 0) - first.get("rx_udp_bytes", 0)) / seconds,
+            "seconds": seconds}
+
+
+def counters_moved(player):
+    records = player.status_history()
+    if not records:
+        return {}
+    last = records[-1][1]
+    moved = {}
+    for key, value in last.items():
+        if key in NOT_COUNTERS or isinstance(value, bool) or not isinstance(value, int):
+            continue
+        if value:
+            moved[key] = value
+    return moved
+
+
+def diagnostics(player, session):
+    found = []
+    for line in read_text(player.file("bridge.log"), 1 << 20).splitlines():
+        text = line.split(" ", 1)[1] if " " in line else line
+        orderly_leave = text.startswith("left player=") and " reason=enet_disconnect code=0 " in text
+        if not text.startswith(ROUTINE_LOG_EVENTS) and not orderly_leave:
+            found.append("bridge.log: " + text)
+    if player.role == "host":
+        found += ["client-errors.log: " + line for line in
+                  read_text(player.file("client-errors.log"), 1 << 20).splitlines()]
+    found += ["bridge output: " + line for line in
+              read_text(player.run_dir + "-bridge.out", 1 << 20).splitlines() if line.strip()]
+    found += ["native: " + line for line in player.native_errors]
+    found += ["game said: " + line for line in player.game.errors]
+    return found
+
+
+def identity_refusals(player):
+    """(count, seconds from the first refusal to the next welcome, or None) of identity_active."""
+    first = None
+    count = 0
+    for line in read_text(player.file("bridge.log"), 1 << 20).splitlines():
+        stamp, _, text = line.partition(" ")
+        try:
+            ms = int(stamp)
+        except ValueError:
+            continue
+        if text.startswith("rejected reason=identity_active"):
+            count += 1
+            first = ms if first is None else first
+        elif text.startswith("connected player=") and first is not None:
+            return count, (ms - first) / 1000.0
+    return count, None
+
+
+def build(session, watch, failures=()):
+    """Every figure of the session as one JSON-ready dict."""
+    began = session.began or 0.0
+    since = streaming_start(session)
+    seats = seats_of(session)
+    real = {p.index: RealTrack(p.game.history()) for p in session.players}
+    players = []
+    for player in session.players:
+        number = player.player_number()
+        entry = {
+            "index": player.index,
+            "role": player.role,
+            "name": player.name,
+            "player_number": number,
+            "seat": seats[player.index],
+            "members_played": real[player.index].members(),
+            "game": {"exit": exit_text(player.game.process.returncode), "final": player.game.final},
+            "bridge": {"exit": exit_text(player.bridge.process.returncode),
+                       "earlier_processes": [exit_text(c) for c in player.bridge.ended]},
+            "bytes_per_second": byte_rates(player, since),
+            "puppet_error": {},
+            "pose_latency_ms": {},
+            "counters_moved": counters_moved(player),
+            "pieces": [{"at": round(t - began, 2), "piece": name, "text": text}
+                       for t, name, text in player.game.pieces],
+        }
+        count, wait = identity_refusals(player)
+        if count:
+            entry["identity_active"] = {"refusals": count, "seconds_until_welcomed": wait}
+        for observer in session.players:
+            if observer is player:
+                continue
+            track = PuppetTrack(player.index, observer.index, real[player.index], observer.game.history(),
+                                STANDING_SETTLE_SECONDS)
+            entry["puppet_error"][str(observer.index)] = track.figures()
+            entry.setdefault("_tracks", {})[observer.index] = track.points
+            entry.setdefault("_errors", {})[observer.index] = track.error_series
+            if watch is not None and number:
+                values = watch.latencies(observer.index, player.index, number, since)
+                entry["pose_latency_ms"][str(observer.index)] = {
+                    "poses": len(values), "median": percentile(values, 0.5), "p99": percentile(values, 0.99),
+                    "max": max(values) if values else None}
+        found = diagnostics(player, session)
+        entry["diagnostics"] = found[:DIAGNOSTICS_KEPT]
+        entry["diagnostics_not_kept"] = max(0, len(found) - DIAGNOSTICS_KEPT)
+        entry["_real"] = [(s[0], s[1], s[2]) for s in real[player.index].samples]
+        players.append(entry)
+    return {
+        "players": len(session.players),
+        "seconds": session.seconds,
+        "speed": session.speed,
+        "loss": session.loss,
+        "port": session.port,
+        "streaming_from_seconds": None if since is None else round(since - began, 2),
+        "per_player": players,
+        "failures": list(failures),
+    }
+
+
+def _number(value, digits=1):
+    return "-" if value is None else f"{value:.{digits}f}"
+
+
+def text(figures, json_path=None, png_path=None):
+    lines = [f"session summary: {figures['players']} players, {figures['seconds']:g} s"
+             + (f", {figures['loss'] * 100:g} % packet loss" if figures["loss"] else "")]
+    for p in figures["per_player"]:
+        seat = p["seat"] if p["seat"] is not None else "none"
+        lines.append(f"  player {p['index']} ({p['role']}, {p['name']}, player number {p['player_number']}): "
+                     f"seat member {seat}; game {p['game']['exit']} '{p['game']['final'] or '-'}'; "
+                     f"bridge {p['bridge']['exit']}")
+        rates = p["bytes_per_second"]
+        lines.append(f"    bytes/s up {_number(rates['up'], 0)}, down {_number(rates['down'], 0)}")
+        for observer, error in p["puppet_error"].items():
+            a, w, s = error["all"], error["walking"], error["standing"]
+            line = (f"    its puppet on player {observer}'s game: error mean {_number(a['mean'])}, worst "
+                    f"{_number(a['worst'])} units over {a['samples']} samples (walking worst "
+                    f"{_number(w['worst'])}, standing worst {_number(s['worst'], 2)})")
+            latency = p["pose_latency_ms"].get(observer)
+            if latency:
+                line += (f"; pose latency median {_number(latency['median'])} ms, p99 "
+                         f"{_number(latency['p99'])} ms over {latency['poses']} poses")
+            lines.append(line)
+        if "identity_active" in p:
+            refused = p["identity_active"]
+            lines.append(f"    refused with identity_active {refused['refusals']} times; welcomed again "
+                         f"{_number(refused['seconds_until_welcomed'])} s after the first refusal")
+        moved = " ".join(f"{k}={v}" for k, v in p["counters_moved"].items())
+        lines.append(f"    counters moved: {moved or 'none'}")
+        for piece in p["pieces"]:
+            lines.append(f"    at {piece['at']:.1f} s {piece['piece']}: {piece['text']}")
+        if p["diagnostics"]:
+            lines.append("    diagnostics:")
+            lines += ["      " + d for d in p["diagnostics"]]
+            if p["diagnostics_not_kept"]:
+                lines.append(f"      ... and {p['diagnostics_not_kept']} more")
+        else:
+            lines.append("    diagnostics: none")
+    if json_path:
+        lines.append(f"  figures as JSON: {json_path}")
+    if png_path:
+        lines.append(f"  tracks pictured: {png_path}")
+    return "\n".join(lines)
+
+
+def write_json(figures, path):
+    public = dict(figures, per_player=[{k: v for k, v in p.items() if not k.startswith("_")}
+                                       for p in figures["per_player"]])
+    with open(path, "w") as f:
+        json.dump(public, f, indent=2)
+        f.write("\n")
+
+
+def draw(figures, directory, name="tracks"):
+    """One picture of the session, drawn by gnuplot into <directory>/<name>.png: above, each player's
+    real track (wide, pale) with its puppets' tracks on the other games over it (dots); below, each
+    puppet's distance from its player over time. Returns (path, None) or (None, the reason)."""
+    gnuplot = shutil.which("gnuplot")
+    if gnuplot is None:
+        return None, "gnuplot is not installed"
+    data_dir = os.path.join(directory, name + "-data")
+    os.makedirs(data_dir, exist_ok=True)
+    began = min((s[0] for p in figures["per_player"] for s in p["_real"]), default=0.0)
+    tracks, errors = [], []
+    for p in figures["per_player"]:
+        colour = COLOURS[(p["index"] - 1) % len(COLOURS)]
+        real_path = os.path.join(data_dir, f"player{p['index']}-real.dat")
+        with open(real_path, "w") as f:
+            f.writelines(f"{pos[0]:.2f} {pos[1]:.2f}\n" for _, member, pos in p["_real"] if member == p["seat"])
+        tracks.append(f"'{real_path}' using 1:2 with lines lw 9 lc rgb '#a0{colour[1:]}' "
+                      f"title \"player {p['index']} (member {p['seat']})\"")
+        # Every puppet of this player in one file, one block per observing game.
+        puppet_path = os.path.join(data_dir, f"player{p['index']}-puppets.dat")
+        with open(puppet_path, "w") as f:
+            for observer, points in sorted(p.get("_tracks", {}).items()):
+                f.write(f"# on player {observer}'s game: time x y\n")
+                f.writelines(f"{t - began:.3f} {pos[0]:.2f} {pos[1]:.2f}\n" for t, pos in points)
+                f.write("\n\n")
+        tracks.append(f"'{puppet_path}' using 2:3 with points pt 7 ps 0.35 lc rgb '{colour}' "
+                      "title '  its puppets on the other games'")
+        error_path = os.path.join(data_dir, f"player{p['index']}-error.dat")
+        with open(error_path, "w") as f:
+            for observer, series in sorted(p.get("_errors", {}).items()):
+                f.write(f"# on player {observer}'s game: time error\n")
+                f.writelines(f"{t - began:.3f} {gap:.3f}\n" for t, gap in series)
+                f.write("\n\n")
+        errors.append(f"'{error_path}' using 1:2 with lines lw 1 lc rgb '{colour}' "
+                      f"title \"player {p['index']}'s puppets\"")
+    png = os.path.join(directory, name + ".png")
+    script = "\n".join([
+        "set terminal pngcairo size 1200,1100 font 'DejaVu Sans,11'",
+        f"set output '{png}'",
+        "set multiplot",
+        "set origin 0,0.3", "set size 1,0.7",
+        f"set title 'Tirramund Co-op, {figures['players']} players: real tracks and their puppets'",
+        "set xlabel 'x (units)'", "set ylabel 'y (units)'",
+        "set size ratio -1", "set grid", "set key outside right top",
+        "plot " + ", \\\n     ".join(tracks),
+        "set origin 0,0", "set size 1,0.3", "set size noratio",
+        "set title 'distance from each puppet to its player at the same instant'",
+        "set xlabel 'seconds'", "set ylabel 'units'", "set yrange [0:*]",
+        "plot " + ", \\\n     ".join(errors),
+        "unset multiplot", ""])
+    script_path = os.path.join(data_dir, "tracks.gnuplot")
+    with open(script_path, "w") as f:
+        f.write(script)
+    run = subprocess.run([gnuplot, script_path], capture_output=True, text=True)
+    if run.returncode != 0 or not os.path.exists(png):
+        return None, "gnuplot failed: " + run.stderr.strip()
+    return png, None
