@@ -220,6 +220,17 @@ def write_json(figures, path):
         f.write("\n")
 
 
+def _write_blocks(data_dir, name, columns, series_by_observer, line):
+    """A gnuplot data file with one block (two blank lines apart) per observing game."""
+    path = os.path.join(data_dir, name)
+    with open(path, "w") as f:
+        for observer, series in sorted(series_by_observer.items()):
+            f.write(f"# on player {observer}'s game: {columns}\n")
+            f.writelines(line(*sample) + "\n" for sample in series)
+            f.write("\n\n")
+    return path
+
+
 def draw(figures, directory, name="tracks"):
     """One picture of the session, drawn by gnuplot into <directory>/<name>.png: above, each player's
     real track (wide, pale) with its puppets' tracks on the other games over it (dots); below, each
@@ -238,21 +249,13 @@ def draw(figures, directory, name="tracks"):
             f.writelines(f"{pos[0]:.2f} {pos[1]:.2f}\n" for _, member, pos in p["_real"] if member == p["seat"])
         tracks.append(f"'{real_path}' using 1:2 with lines lw 9 lc rgb '#a0{colour[1:]}' "
                       f"title \"player {p['index']} (member {p['seat']})\"")
-        # Every puppet of this player in one file, one block per observing game.
-        puppet_path = os.path.join(data_dir, f"player{p['index']}-puppets.dat")
-        with open(puppet_path, "w") as f:
-            for observer, points in sorted(p.get("_tracks", {}).items()):
-                f.write(f"# on player {observer}'s game: time x y\n")
-                f.writelines(f"{t - began:.3f} {pos[0]:.2f} {pos[1]:.2f}\n" for t, pos in points)
-                f.write("\n\n")
+        # Every puppet of this player in one file per figure, one block per observing game.
+        puppet_path = _write_blocks(data_dir, f"player{p['index']}-puppets.dat", "time x y", p["_tracks"],
+                                    lambda t, pos: f"{t - began:.3f} {pos[0]:.2f} {pos[1]:.2f}")
         tracks.append(f"'{puppet_path}' using 2:3 with points pt 7 ps 0.35 lc rgb '{colour}' "
                       "title '  its puppets on the other games'")
-        error_path = os.path.join(data_dir, f"player{p['index']}-error.dat")
-        with open(error_path, "w") as f:
-            for observer, series in sorted(p.get("_errors", {}).items()):
-                f.write(f"# on player {observer}'s game: time error\n")
-                f.writelines(f"{t - began:.3f} {gap:.3f}\n" for t, gap in series)
-                f.write("\n\n")
+        error_path = _write_blocks(data_dir, f"player{p['index']}-error.dat", "time error", p["_errors"],
+                                   lambda t, gap: f"{t - began:.3f} {gap:.3f}")
         errors.append(f"'{error_path}' using 1:2 with lines lw 1 lc rgb '{colour}' "
                       f"title \"player {p['index']}'s puppets\"")
     png = os.path.join(directory, name + ".png")
