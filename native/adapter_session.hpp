@@ -18,6 +18,7 @@
 #include "native/adapter_clock.hpp"
 #include "native/adapter_counters.hpp"
 #include "native/adapter_tick_state.hpp"
+#include "native/bone_record.hpp"
 #include "native/bot_state.hpp"
 #include "native/game_calls.hpp"
 #include "native/host_pose_mirror_state.hpp"
@@ -27,6 +28,7 @@
 #include "native/member_selection_state.hpp"
 #include "native/mesh_identity.hpp"
 #include "native/meteor_state.hpp"
+#include "native/presentation_state.hpp"
 #include "native/remote_entry.hpp"
 #include "native/world_clock_state.hpp"
 
@@ -66,6 +68,8 @@ struct AdapterSession {
     MeteorState meteors;              // meteor_sites_step.hpp
     BotState bots;                    // bots_step.hpp
     LaboratoryState laboratory;
+    PresentationState presentation;   // presentation_step.hpp
+    BoneRecord spectator_bones;       // bone_replay.hpp: the local body mirroring the host
     // Gameplay concerns add their members here, one per concern.
 };
 

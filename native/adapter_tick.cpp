@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "native/adapter_pending_steps.hpp"
+#include "native/bone_replay.hpp"
 #include "native/bots_step.hpp"
 #include "native/clan_records.hpp"
 #include "native/clan_roster.hpp"
@@ -14,10 +15,12 @@
 #include "native/game_layout.hpp"
 #include "native/game_layout_clan.hpp"
 #include "native/host_pose_mirror.hpp"
+#include "native/local_capture_step.hpp"
 #include "native/local_pose.hpp"
 #include "native/member_selection.hpp"
 #include "native/meteor_sites_step.hpp"
 #include "native/native_state.hpp"
+#include "native/presentation_step.hpp"
 #include "native/remote_players.hpp"
 #include "native/status_text.hpp"
 #include "native/stop_restore.hpp"
@@ -70,7 +73,7 @@ void active_cycle(AdapterSession& session, std::int64_t now) {
     if (settle_handover(session, now, member, pose)) return;
     clock_and_sleep_step(session, member, now);
     meteor_sites_step(session, now);
-    local_capture_bookkeeping(session);
+    local_capture_bookkeeping(session, member, body);
     // The remote pose records and owners, copied under the status mutex.
     SharedInputs inputs;
     {
@@ -93,20 +96,20 @@ void active_cycle(AdapterSession& session, std::int64_t now) {
     // A spectator mirrors the host and publishes nothing of its own.
     if (start.spectator) {
         spectator_pose_step(session, member, body, pose, inputs.poses, now);
-        spectator_bone_step(session);
+        spectator_bone_step(session, member, body, now);
         publish_status(spectator_status_text(session, member, pose));
         return;
     }
     const std::string bot_lines = bots_step(session, {member, pose.location, &roster, &inputs.poses}, now);
     // Remote players: new records, then bones, then expiry of the silent ones.
     apply_pose_records(session, inputs.poses, roster, member, now);
-    remote_bone_step(session);
+    remote_bone_step(session, now);
     expire_entries(session, inputs.owners, inputs.owners_valid, now);
     presentation_step(session, body);
     // The local pose line and the status text, stored together.
     const std::uint64_t sequence = session.counters.sent + 1;
     session.counters.sent = sequence;
-    std::string pose_text = local_pose_text(sequence, member, pose);
+    std::string pose_text = local_pose_text(sequence, member, pose, session.local.animation_sample);
     std::string status = active_status_text(session, {member, start.clan, start.game_player, body, pose, bot_lines}, now);
     SharedState& shared = shared_state();
     std::lock_guard lock(shared.mutex);

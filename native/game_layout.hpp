@@ -27,6 +27,8 @@ inline constexpr std::uint32_t kCodeViewSignature = 0x53445352;  // "RSDS"
 inline constexpr std::uint32_t kGameThreadIdRva = 0x3612094;             // u32
 inline constexpr std::uint32_t kGameThreadIdInitialisedRva = 0x36120B4;  // u8, non-zero once set
 inline constexpr std::uint32_t kCurrentWorldRva = 0x381C278;             // pointer
+// The item registry singleton (pointer). The real build must give this offset; this one is the stand-in's.
+inline constexpr std::uint32_t kItemRegistryRva = 0x3800000;
 
 // Return address of the game's own call of the sleep request (the instruction after that call).
 inline constexpr std::uint32_t kSleepRequestCallSiteRva = 0x512BAD;
@@ -94,6 +96,9 @@ enum class GameFunctionId : std::uint8_t {
     time_cycle_refresh,
     time_cycle_apply,
     meteor_static_class,
+    set_relative_location_and_rotation,
+    set_relative_scale,
+    item_registry_lookup,
     count
 };
 
@@ -165,6 +170,10 @@ inline constexpr std::array<GameFunctionInfo, kGameFunctionCount> kGameFunctions
     {GameFunctionId::time_cycle_refresh, 0x6B7EE0, 0, "time cycle refresh"},
     {GameFunctionId::time_cycle_apply, 0x6B84E0, 0, "time cycle apply"},
     {GameFunctionId::meteor_static_class, 0x82EF50, 0, "meteor static class"},
+    // Offsets the real build must give; these three are the stand-in's.
+    {GameFunctionId::set_relative_location_and_rotation, 0x1522000, 0, "set relative location and rotation"},
+    {GameFunctionId::set_relative_scale, 0x1522100, 0, "set relative scale"},
+    {GameFunctionId::item_registry_lookup, 0x5D0000, 0, "item registry lookup"},
 }};
 
 constexpr const GameFunctionInfo& game_function(GameFunctionId id) {

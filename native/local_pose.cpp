@@ -4,7 +4,8 @@
 
 namespace tirramund::native {
 
-std::string local_pose_text(std::uint64_t sequence, std::uint32_t member, const ActorPose& pose) {
+std::string local_pose_text(std::uint64_t sequence, std::uint32_t member, const ActorPose& pose,
+                            const std::optional<exchange::PoseExtension>& animation_sample) {
     exchange::PoseLine line;
     line.sequence = sequence;
     line.member = member;
@@ -13,6 +14,7 @@ std::string local_pose_text(std::uint64_t sequence, std::uint32_t member, const 
         line.rotation[i] = pose.rotation[i];
     }
     line.reserved = 0;
+    line.extension = animation_sample;
     std::string text = exchange::format_pose_line(line, exchange::kNativePoseDigits);
     if (!text.empty()) text += '\n';
     return text;

@@ -31,11 +31,13 @@ std::uint64_t fnv1a64(const void* bytes, std::size_t size) {
 
 std::uint64_t mesh_identity(const GameCalls& game, MeshIdentityCache& cache, std::uintptr_t body) {
     std::uintptr_t mesh = 0;
+    if (!read_field(body, offsets::kCharacterMesh, mesh)) return 0;
+    return skeleton_identity(game, cache, mesh);
+}
+
+std::uint64_t skeleton_identity(const GameCalls& game, MeshIdentityCache& cache, std::uintptr_t mesh) {
     std::uintptr_t asset = 0;
-    if (!read_field(body, offsets::kCharacterMesh, mesh) || !read_field(mesh, offsets::kMeshAsset, asset) ||
-        asset == 0) {
-        return 0;
-    }
+    if (!read_field(mesh, offsets::kMeshAsset, asset) || asset == 0) return 0;
     if (const auto found = cache.find(asset); found != cache.end()) return found->second;
     const std::uint64_t identity = compute(game, asset);
     if (cache.size() >= kMeshIdentityCacheLimit) cache.clear();

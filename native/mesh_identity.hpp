@@ -23,6 +23,10 @@ using MeshIdentityCache = std::map<std::uintptr_t, std::uint64_t>;
 // 0 when the body, its mesh, the asset or an acceptable path name cannot be had.
 std::uint64_t mesh_identity(const GameCalls& game, MeshIdentityCache& cache, std::uintptr_t body);
 
+// The same identity of a skeletal mesh component (its skeleton identity): 0 when the component, its
+// asset or an acceptable path name cannot be had.
+std::uint64_t skeleton_identity(const GameCalls& game, MeshIdentityCache& cache, std::uintptr_t mesh);
+
 // FNV-1a over bytes.
 std::uint64_t fnv1a64(const void* bytes, std::size_t size);
 

@@ -38,6 +38,10 @@ struct ModuleState {
     std::atomic<bool> worker_started{false};
     bool hooks_installed = false;  // set once, under the control mutex
 
+    // The last presentation event sequence: zero at load and never reset, so one sender's sequences
+    // grow across stops and starts. Game thread only (every event is published there).
+    EventSequence event_sequence;
+
     // Handed from tirramund_title_login to the next game-thread tick, consumed exactly once.
     std::atomic<std::uintptr_t> queued_title_widget{0};
 };

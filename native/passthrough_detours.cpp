@@ -4,15 +4,6 @@
 
 namespace tirramund::native {
 
-void TIRRAMUND_GAME_ABI pre_update_animation_detour(std::uintptr_t instance, float delta_seconds, std::uint64_t a,
-                                                    std::uint64_t b) {
-    trampoline_as<PreUpdateAnimationFunction>(Hook::pre_update_animation)(instance, delta_seconds, a, b);
-}
-
-void TIRRAMUND_GAME_ABI finalize_bone_transform_detour(std::uintptr_t component) {
-    trampoline_as<FinalizeBoneTransformFunction>(Hook::finalize_bone_transform)(component);
-}
-
 std::uint64_t TIRRAMUND_GAME_ABI combat_phase_detour(std::uintptr_t service, std::uint8_t phase) {
     return trampoline_as<CombatPhaseFunction>(Hook::combat_phase)(service, phase);
 }
@@ -35,10 +26,6 @@ std::uint64_t TIRRAMUND_GAME_ABI engage_detour(std::uintptr_t acting, std::uintp
 
 std::uint8_t TIRRAMUND_GAME_ABI combat_confirm_detour(std::uintptr_t service, std::uint8_t value) {
     return trampoline_as<CombatConfirmFunction>(Hook::combat_confirm)(service, value);
-}
-
-std::uint32_t TIRRAMUND_GAME_ABI audio_detour(std::uintptr_t component, const layout::EngineString* name) {
-    return trampoline_as<AudioFunction>(Hook::audio)(component, name);
 }
 
 }  // namespace tirramund::native

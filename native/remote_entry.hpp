@@ -9,6 +9,7 @@
 
 #include "exchange/pose_line.hpp"
 #include "native/actor_pose.hpp"
+#include "native/bone_record.hpp"
 
 namespace tirramund::native {
 
@@ -43,6 +44,8 @@ struct RemoteEntry {
     std::uintptr_t animation_instance = 0;
     std::uint8_t animation_reset = 0;  // set to 2 when the animation instance changed
     std::optional<exchange::PoseExtension> visual;
+    std::uintptr_t audio = 0;  // the puppet's audio component, resolved by the presentation step
+    BoneRecord bones;          // the puppet's bone replay (its mesh is the entry's)
     SavedGameStates saved;
     std::uint64_t last_applied_sequence = 0;
     std::int64_t last_update_ns = 0;

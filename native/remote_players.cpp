@@ -3,6 +3,7 @@
 #include <exception>
 #include <sstream>
 
+#include "native/bone_replay.hpp"
 #include "native/game_layout_clan.hpp"
 #include "native/puppet_motion.hpp"
 #include "native/remote_leases.hpp"
@@ -188,6 +189,12 @@ std::string remote_status_lines(const AdapterSession& session, std::int64_t now_
     std::ostringstream out;
     const auto triple = [&out](const Vec3f& v) { out << v[0] << ',' << v[1] << ',' << v[2]; };
     for (const auto& [member, entry] : session.remote.entries) {
+        out << "\nremote_bones_" << member << '=' << remote_bones_text(entry.bones);
+        if (entry.visual) {
+            const exchange::PoseExtension& v = *entry.visual;
+            out << "\nremote_visual_" << member << '=' << v.float_a << ',' << v.state << ',' << v.count_c << ','
+                << v.count_d << ',' << v.flag_e << ',' << v.float_b;
+        }
         Vec3f actual{};
         if (read_actor_location(entry.actor, actual)) {
             out << "\nremote_" << member << '=';

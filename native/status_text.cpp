@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "native/game_layout_clan.hpp"
+#include "native/local_capture_step.hpp"
 #include "native/remote_players.hpp"
 
 namespace tirramund::native {
@@ -45,7 +46,7 @@ std::string active_status_text(const AdapterSession& session, const ActiveStatus
         << "\nequipment_updates=" << c.equipment_updates << "\nsound_captures=" << c.sound_captures
         << "\nsound_applied=" << c.sound_applied << "\npresentation_faults=" << c.presentation_faults
         << "\npresentation_overflows=" << c.presentation_overflows << "\nretired_items=" << c.retired_items
-        << "\nretired_actors=" << c.retired_actors << "\npresentation_detail="
+        << "\nretired_actors=" << c.retired_actors << "\npresentation_detail=" << session.presentation.detail
         << "\nshared_sleep_requested=" << (session.world_clock.sleep_requested ? 1 : 0)
         << "\nshared_sleep_active=" << (session.world_clock.sleep_active ? 1 : 0)
         << "\nobserved_outsiders=" << c.observed_outsiders << "\nrecruits_confirmed=" << c.recruits_confirmed
@@ -56,6 +57,7 @@ std::string active_status_text(const AdapterSession& session, const ActiveStatus
         << "\ncombat_unresolved=" << c.combat_unresolved
         << "\nselection_position_applied=" << (selection.position_applied ? 1 : 0) << "\nselection_target=";
     triple(out, selection.target.location);
+    if (const std::string visual = local_visual_text(session.local); !visual.empty()) out << "\nlocal_visual=" << visual;
     out << remote_status_lines(session, now_ns);
     return out.str();
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "native/adapter_pending_steps.hpp"
+#include "native/bone_replay.hpp"
 #include "native/bots_step.hpp"
 #include "native/member_selection.hpp"
 #include "native/native_state.hpp"

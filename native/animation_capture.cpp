@@ -1,0 +1,28 @@
+// The PreUpdateAnimation detour: after the game updated an animation instance, the local character's
+// instance is sampled for the visual-state extension of the local pose line.
+
+#include "native/animation_sample.hpp"
+#include "native/detours.hpp"
+#include "native/game_checks.hpp"
+#include "native/native_state.hpp"
+
+namespace tirramund::native {
+
+void TIRRAMUND_GAME_ABI pre_update_animation_detour(std::uintptr_t instance, float delta_seconds, std::uint64_t a,
+                                                    std::uint64_t b) {
+    trampoline_as<PreUpdateAnimationFunction>(Hook::pre_update_animation)(instance, delta_seconds, a, b);
+    AdapterSession* session = running_session();
+    if (session == nullptr || !on_game_thread(session->start.image) || instance == 0 ||
+        instance != session->local.animation_instance) {
+        return;
+    }
+    // A refused sample keeps the previous one; the refusals are what animation_faults counts.
+    if (std::optional<exchange::PoseExtension> sample = read_animation_sample(instance)) {
+        session->local.animation_sample = *sample;
+        session->counters.animation_captures += 1;
+    } else {
+        session->counters.animation_faults += 1;
+    }
+}
+
+}  // namespace tirramund::native
