@@ -337,7 +337,8 @@ void MainLoop::pick_up_avatar() {
     const std::uint64_t shifted = avatar_offset_.shift(blob->sequence);
     const exchange::Bytes resequenced = exchange::resequence_bone_snapshot(bytes, shifted);
     if (resequenced.empty()) return;
-    if (transport_->send_avatar(shifted, blob->member, resequenced, transport_->own_player())) {
+    if (transport_->send_avatar(shifted, blob->member, resequenced, transport_->own_player(),
+                                pickup_timer_.slot_ns())) {
         last_sent_avatar_sequence_ = blob->sequence;
     }
 }
@@ -359,7 +360,12 @@ void MainLoop::send_own_pose(std::int64_t now_ns) {
     copy.sequence += movement_offset_;
     const std::string payload = exchange::format_pose_line(copy, exchange::kBridgePoseDigits);
     if (payload.empty()) return;
-    if (!transport_->send_movement(copy.sequence, copy.member, payload, transport_->own_player(), true)) return;
+    // Gated on the pickup's slot: the gate then keeps the pickup's cadence instead of refusing a
+    // pose picked up on time after one picked up a few milliseconds late.
+    if (!transport_->send_movement(copy.sequence, copy.member, payload, transport_->own_player(), true,
+                                   pickup_timer_.slot_ns())) {
+        return;
+    }
     local_pose_.mark_sent(now_ns);
     ++counters_.sent;
     if (host_) remote_poses_[1] = RemotePoseEntry{copy, false};

@@ -71,6 +71,9 @@ struct MainLoopSetup {
 class PeriodicTimer {
 public:
     bool due(std::int64_t now_ns, std::int64_t interval_ns);
+    // The time the last run was due (its slot on the cadence), which may lie a little before the
+    // pass that ran it. Successive slots are at least one interval apart.
+    std::int64_t slot_ns() const { return last_ns_.value_or(0); }
 
 private:
     std::optional<std::int64_t> last_ns_;

@@ -459,8 +459,9 @@ std::vector<ConnectionId> SessionTransport::recipients_except(std::uint32_t owne
     return recipients;
 }
 
-bool SessionTransport::pass_gate(std::map<std::uint32_t, std::int64_t>& gate, std::uint32_t player) {
-    const std::int64_t current = now();
+bool SessionTransport::pass_gate(std::map<std::uint32_t, std::int64_t>& gate, std::uint32_t player,
+                                 std::optional<std::int64_t> due_ns) {
+    const std::int64_t current = due_ns ? *due_ns : now();
     const auto found = gate.find(player);
     if (found != gate.end() && current - found->second < kSendGateNs) return false;
     gate[player] = current;
@@ -487,10 +488,10 @@ bool SessionTransport::complete_command(std::uint32_t player, std::uint64_t sequ
 }
 
 bool SessionTransport::send_movement(std::uint64_t sequence, std::uint64_t member, std::string_view payload,
-                                     std::uint32_t player, bool echo_to_owner) {
+                                     std::uint32_t player, bool echo_to_owner, std::optional<std::int64_t> due_ns) {
     if (!established_ || sequence == 0 || payload.size() > kMovementPayloadMaxBytes) return false;
     const std::uint32_t owner = sending_player(player);
-    if (owner == 0 || !pass_gate(movement_gate_, owner)) return false;
+    if (owner == 0 || !pass_gate(movement_gate_, owner, due_ns)) return false;
     const WireMessage movement{kind_byte(MessageKind::movement), session_id_, sequence, member, owner,
                                std::vector<std::uint8_t>(payload.begin(), payload.end())};
     if (!is_host_) return send_frame(server_, movement, false);
@@ -502,11 +503,11 @@ bool SessionTransport::send_movement(std::uint64_t sequence, std::uint64_t membe
 }
 
 bool SessionTransport::send_avatar(std::uint64_t sequence, std::uint64_t member, std::span<const std::uint8_t> blob,
-                                   std::uint32_t player) {
+                                   std::uint32_t player, std::optional<std::int64_t> due_ns) {
     if (!established_ || sequence == 0 || member == 0 || blob.size() > kAvatarBlobMaxBytes)
         return false;
     const std::uint32_t owner = sending_player(player);
-    if (owner == 0 || !pass_gate(avatar_gate_, owner)) return false;
+    if (owner == 0 || !pass_gate(avatar_gate_, owner, due_ns)) return false;
     WireMessage chunk{kind_byte(MessageKind::avatar_chunk), session_id_, sequence, member, owner, {}};
     const std::vector<std::vector<std::uint8_t>> slices = slice_avatar(blob);
     if (is_host_) {

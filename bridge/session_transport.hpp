@@ -114,15 +114,21 @@ public:
     // True when the answer went out, or was stored for a client that is not connected now (it gets
     // the answer when it resends the command); false when the command is unknown or already done.
     bool complete_command(std::uint32_t player, std::uint64_t sequence, std::string_view result) override;
-    // `movement` (payload <= 1024, 50 ms gate per player). Host: to every admitted client but the
-    // player's own connection, unless echo_to_owner. Client: to the host.
+    // The send gate of movement and avatars: per player, a call less than 50 ms after the last
+    // one that passed is refused. A caller on a schedule passes the time the send was due (the
+    // pickup timer's slot); the gate then measures between due times, so a pass that runs a few
+    // milliseconds late does not hold back the next one that runs on time. Due times of one
+    // player's gate come from one schedule, so the rate stays at one per 50 ms.
+    //
+    // `movement` (payload <= 1024). Host: to every admitted client but the player's own
+    // connection, unless echo_to_owner. Client: to the host.
     bool send_movement(std::uint64_t sequence, std::uint64_t member, std::string_view payload,
-                       std::uint32_t player, bool echo_to_owner);
-    // Avatar blob (<= 16384) as `avatar_chunk` slices (50 ms gate per player). Host: to every
-    // admitted client but the owner's connection (always true once it passed the gate). Client:
-    // to the host, true only if every slice was handed over.
+                       std::uint32_t player, bool echo_to_owner, std::optional<std::int64_t> due_ns = {});
+    // Avatar blob (<= 16384) as `avatar_chunk` slices. Host: to every admitted client but the
+    // owner's connection (always true once it passed the gate). Client: to the host, true only if
+    // every slice was handed over.
     bool send_avatar(std::uint64_t sequence, std::uint64_t member, std::span<const std::uint8_t> blob,
-                     std::uint32_t player);
+                     std::uint32_t player, std::optional<std::int64_t> due_ns = {});
     // `presentation` (payload <= 8192), reliable. Client: to the host, target 0 only. Host: to the
     // target's live connection, or with target 0 to every admitted client but the owner's.
     bool send_presentation(std::uint64_t sequence, std::uint64_t member,
@@ -187,8 +193,10 @@ private:
     // Resolves a send's player argument: 0 is the own player; others only on the host with a live
     // connection. 0 when not allowed.
     std::uint32_t sending_player(std::uint32_t player) const;
-    // The 50 ms gate: true (and now recorded) when the last passing call is 50 ms or more ago.
-    bool pass_gate(std::map<std::uint32_t, std::int64_t>& gate, std::uint32_t player);
+    // The 50 ms gate: true (and the time recorded) when the last passing call is 50 ms or more
+    // before `due_ns`, or before now when no due time is given.
+    bool pass_gate(std::map<std::uint32_t, std::int64_t>& gate, std::uint32_t player,
+                   std::optional<std::int64_t> due_ns);
     std::string peer_reason_suffix(const Connection& connection) const;
 
     BridgeConfig config_;

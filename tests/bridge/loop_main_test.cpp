@@ -227,6 +227,34 @@ TEST_F(MainLoopTest, SmallChangesGoOutAtMostEvery500MsAndAreCountedAsSuppressed)
     }));
 }
 
+// The send gate (50 ms per player) must keep to the pickup's cadence: a pass that runs late and
+// the next one that runs on time are less than 50 ms apart, yet both pickups are on schedule.
+TEST_F(MainLoopTest, PosesStreamedAtThePickupRateAllGoOutWhilePassesRunLate) {
+    const std::int64_t first_pass = clock_.now_ns();  // the pickups' slots are 50 ms from here
+    LoopBridge& host = add(true, 0, "host-identity-0006");
+    LoopBridge& client = add(false, host.transport->local_port(), "client-identity-0006");
+    ASSERT_TRUE(rounds_until([&] { return client.transport->session_established(); }));
+
+    const std::int64_t lateness_ms[] = {0, 3, 1, 4, 2, 0, 4};
+    const std::uint64_t sent_before = host.loop->counters().sent;
+    // A pose half-way between two pickups, so each pickup finds exactly one new pose.
+    std::int64_t next_write = first_pass + ((clock_.now_ns() - first_pass) / (50 * kMs) + 1) * 50 * kMs + 25 * kMs;
+    std::uint64_t sequence = 1;
+    for (std::size_t step = 0; sequence <= 100; ++step) {
+        if (clock_.now_ns() >= next_write) {
+            host.run.write("local-pose.tsv", pose_text(sequence, 10.0 * static_cast<double>(sequence), 0));
+            ++sequence;
+            next_write += 50 * kMs;
+        }
+        for (LoopBridge* bridge : bridges_) bridge->pass();
+        clock_.advance((5 + lateness_ms[step % std::size(lateness_ms)]) * kMs);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    rounds_for(100 * kMs);
+    EXPECT_EQ(host.loop->counters().sent - sent_before, 100u);
+    EXPECT_EQ(host.loop->counters().idle_samples_suppressed, 0u);
+}
+
 TEST_F(MainLoopTest, UnchangedActiveStatusForElevenSecondsReportsOneStall) {
     LoopBridge& host = add(true, 0, "host-identity-0002");
     LoopBridge& client = add(false, host.transport->local_port(), "client-identity-0002");

@@ -91,6 +91,11 @@ public:
             timeout);
         return exit_code_;
     }
+    // Kills the process at once (SIGKILL, as a crash would end it) and reaps it.
+    std::optional<int> kill() {
+        if (pid_ > 0 && !exit_code_) ::kill(pid_, SIGKILL);
+        return wait();
+    }
     // True once the process ended, without reaping it (it stays a zombie for a watcher to read).
     bool ended_unreaped() const {
         siginfo_t info{};

@@ -349,6 +349,27 @@ TEST(SpineTransport, SendGatesAndPreconditions) {
     EXPECT_TRUE(h.send_avatar(2, 5, Bytes{}, 0));
 }
 
+// A scheduled caller passes the time each send was due; the gate then measures between due times,
+// whatever the lateness of the calls themselves.
+TEST(SpineTransport, SendGateMeasuresDueTimesWhenTheCallerGivesThem) {
+    auto host = make_host();
+    auto client = join(*host, test_config(identity(1)));
+    SessionTransport& c = **client;
+    constexpr std::int64_t kMsNs = 1'000'000;
+    const std::int64_t slot = 7'000 * kMsNs;
+    const Bytes blob(10, 'b');
+
+    EXPECT_TRUE(c.send_movement(1, 5, "a", 0, false, slot));
+    EXPECT_TRUE(c.send_avatar(1, 5, blob, 0, slot));
+    client->clock.advance_ms(47);  // on time after a late one: 47 ms apart, due 50 ms apart
+    EXPECT_TRUE(c.send_movement(2, 5, "a", 0, false, slot + 50 * kMsNs));
+    EXPECT_TRUE(c.send_avatar(2, 5, blob, 0, slot + 50 * kMsNs));
+    EXPECT_FALSE(c.send_movement(3, 5, "a", 0, false, slot + 50 * kMsNs));  // the same slot again
+    EXPECT_FALSE(c.send_movement(3, 5, "a", 0, false, slot + 99 * kMsNs));
+    EXPECT_FALSE(c.send_avatar(3, 5, blob, 0, slot + 99 * kMsNs));
+    EXPECT_TRUE(c.send_movement(3, 5, "a", 0, false, slot + 100 * kMsNs));
+}
+
 TEST(SpineTransport, ApplicationTimeoutAfterTheConfiguredSilence) {
     auto host = make_host(one_second_timeout_config(0));
     auto client = join(*host, one_second_timeout_config(1));
