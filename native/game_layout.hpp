@@ -1,7 +1,8 @@
 #pragma once
 // Facts of host-game build 5495393 that both the module and the stand-in game rely on: its build
 // identity, the offsets (RVAs) of the engine globals and game functions, and the object fields read at
-// fixed offsets. They are named here once; the stand-in lays itself out from this same table.
+// fixed offsets. They are named here once. The stand-in game keeps its own description of the build
+// (sim/engine), so a value wrong here fails against it.
 //
 // What the bytes at each function must be (code identity) is not a layout fact: it lives in the
 // pinned identity table of each build profile.
@@ -194,6 +195,13 @@ namespace offsets {
 inline constexpr std::size_t kWorldSaveManager = 400;    // pointer
 inline constexpr std::size_t kWorldTimeSeconds = 1936;   // f32
 inline constexpr std::size_t kSaveManagerClan = 176;     // pointer
+
+// Title widget W and its owner O, read by the active title input check.
+inline constexpr std::size_t kTitleWidgetOwner = 80;          // pointer O, non-null
+inline constexpr std::size_t kTitleWidgetInputHandler = 240;  // pointer, non-null
+inline constexpr std::size_t kTitleWidgetHidden = 64;         // byte, 0
+inline constexpr std::size_t kTitleOwnerInputActive = 728;    // byte at O, 1
+inline constexpr std::size_t kTitleOwnerActiveWidget = 660;   // weak reference at O, resolves to the widget
 }  // namespace offsets
 
 }  // namespace tirramund::native::layout

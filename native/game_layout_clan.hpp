@@ -3,7 +3,7 @@
 // its roster and update list, member process objects, characters and their components, controllers,
 // the game player, the switch-character event, the HUD and its canvas, and the engine string; then
 // the signatures of the game functions that work on them. The stand-in lays its clan world out from
-// these same names, so a wrong offset on either side fails its tests.
+// its own description of the build (sim/engine), so a wrong offset on either side fails its tests.
 
 #include <cstddef>
 #include <cstdint>

@@ -35,20 +35,20 @@ bool title_input_active(const GameImage& image, std::uintptr_t widget) {
     std::uintptr_t owner = 0;
     std::uintptr_t input_handler = 0;
     std::uint8_t hidden = 1;
-    if (!platform::guarded_read_value(widget + title_offsets::kWidgetOwner, owner) || owner == 0) return false;
-    if (!platform::guarded_read_value(widget + title_offsets::kWidgetInputHandler, input_handler) ||
+    if (!platform::guarded_read_value(widget + layout::offsets::kTitleWidgetOwner, owner) || owner == 0) return false;
+    if (!platform::guarded_read_value(widget + layout::offsets::kTitleWidgetInputHandler, input_handler) ||
         input_handler == 0) {
         return false;
     }
-    if (!platform::guarded_read_value(widget + title_offsets::kWidgetHidden, hidden) || hidden != 0) return false;
+    if (!platform::guarded_read_value(widget + layout::offsets::kTitleWidgetHidden, hidden) || hidden != 0) return false;
     std::uint8_t input_active = 0;
-    if (!platform::guarded_read_value(owner + title_offsets::kOwnerInputActive, input_active) || input_active != 1) {
+    if (!platform::guarded_read_value(owner + layout::offsets::kTitleOwnerInputActive, input_active) || input_active != 1) {
         return false;
     }
     const auto resolve =
         reinterpret_cast<ResolveWeakReference>(function_address(image, GameFunctionId::resolve_weak_reference));
     std::uintptr_t active_widget = 0;
-    if (!platform::guarded_call(resolve, active_widget, owner + title_offsets::kOwnerActiveWidget)) return false;
+    if (!platform::guarded_call(resolve, active_widget, owner + layout::offsets::kTitleOwnerActiveWidget)) return false;
     return active_widget == widget;
 }
 

@@ -17,15 +17,6 @@ inline constexpr std::string_view kActiveTitleInputRequired = "ERROR: active tit
 inline constexpr std::string_view kTitleLoginAccessFault = "ERROR: title login access fault";
 inline constexpr std::string_view kTitleLoginInvoked = "OK title login invoked on game thread";
 
-// Title widget fields the active-input check reads.
-namespace title_offsets {
-inline constexpr std::size_t kWidgetOwner = 80;          // pointer O, non-null
-inline constexpr std::size_t kWidgetInputHandler = 240;  // pointer, non-null
-inline constexpr std::size_t kWidgetHidden = 64;         // byte, 0
-inline constexpr std::size_t kOwnerInputActive = 728;    // byte at O, 1
-inline constexpr std::size_t kOwnerActiveWidget = 660;   // weak reference at O, resolves to the widget
-}  // namespace title_offsets
-
 // Whether the widget is the title screen that currently takes input (all reads guarded; the weak
 // reference is resolved through the game's resolver).
 bool title_input_active(const GameImage& image, std::uintptr_t widget);

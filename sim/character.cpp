@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "native/game_layout_clan.hpp"
+#include "sim/engine/actors.hpp"
+#include "sim/engine/animation.hpp"
 #include "sim/object_names.hpp"
 
 namespace tirramund::sim {
 namespace {
 
-namespace offsets = native::layout::offsets;
 
 Vec3 read_vec3(std::uintptr_t address) { return Vec3{get<float>(address), get<float>(address + 4), get<float>(address + 8)}; }
 void write_vec3(std::uintptr_t address, const Vec3& value) {
@@ -18,7 +18,7 @@ void write_vec3(std::uintptr_t address, const Vec3& value) {
 }
 Rotator read_rotator(const float* values) { return Rotator{values[0], values[1], values[2]}; }
 
-std::uintptr_t root_of(std::uintptr_t actor) { return get<std::uintptr_t>(actor + offsets::kActorRootComponent); }
+std::uintptr_t root_of(std::uintptr_t actor) { return get<std::uintptr_t>(actor + engine::actor::kRootComponent); }
 
 bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool finite(const Rotator& r) { return std::isfinite(r.pitch) && std::isfinite(r.yaw) && std::isfinite(r.roll); }
@@ -54,9 +54,9 @@ void TIRRAMUND_GAME_ABI set_component_tick(std::uintptr_t component, bool enable
 bool TIRRAMUND_GAME_ABI is_component_tick(std::uintptr_t component) { return component_tick_enabled(component); }
 
 void TIRRAMUND_GAME_ABI set_logic(std::uintptr_t character, bool enabled) {
-    std::uint32_t flags = get<std::uint32_t>(character + offsets::kCharacterFlags);
-    flags = enabled ? (flags | offsets::kLogicEnabledBit) : (flags & ~offsets::kLogicEnabledBit);
-    put(character + offsets::kCharacterFlags, flags);
+    std::uint32_t flags = get<std::uint32_t>(character + engine::character::kFlags);
+    flags = enabled ? (flags | engine::character::kLogicEnabled) : (flags & ~engine::character::kLogicEnabled);
+    put(character + engine::character::kFlags, flags);
 }
 
 float* TIRRAMUND_GAME_ABI quat_to_rotator(const float* quat, float* out) {
@@ -68,8 +68,8 @@ float* TIRRAMUND_GAME_ABI quat_to_rotator(const float* quat, float* out) {
 }
 
 void TIRRAMUND_GAME_ABI finish_custom_animation(std::uintptr_t holder) {
-    const auto state = get<std::uintptr_t>(holder + offsets::kCustomAnimationState);
-    if (state != 0) put<std::uint8_t>(state + offsets::kCustomAnimationActive, 0);
+    const auto state = get<std::uintptr_t>(holder + engine::custom_animation::kState);
+    if (state != 0) put<std::uint8_t>(state + engine::custom_animation::kActive, 0);
 }
 
 // GetActorBounds: a box of the character's extent around its location.
@@ -108,31 +108,31 @@ Character create_character(ObjectArena& objects, std::uint32_t member_id, const 
     }
     c.mesh_asset = mesh_asset;
 
-    put(c.actor + offsets::kActorRootComponent, c.root);
-    put(c.actor + offsets::kCharacterMesh, c.mesh);
-    put(c.actor + offsets::kCharacterMovement, c.movement);
-    put(c.actor + offsets::kCharacterMemberId, member_id);
-    put(c.actor + offsets::kCharacterFlags, offsets::kLogicEnabledBit);
-    put(c.actor + offsets::kCharacterCustomAnimation, c.custom_animation);
-    put(c.custom_animation + offsets::kCustomAnimationState, c.custom_animation_state);
+    put(c.actor + engine::actor::kRootComponent, c.root);
+    put(c.actor + engine::character::kMesh, c.mesh);
+    put(c.actor + engine::character::kMovement, c.movement);
+    put(c.actor + engine::character::kMemberId, member_id);
+    put(c.actor + engine::character::kFlags, engine::character::kLogicEnabled);
+    put(c.actor + engine::character::kCustomAnimation, c.custom_animation);
+    put(c.custom_animation + engine::custom_animation::kState, c.custom_animation_state);
     put<std::uint8_t>(c.actor + kActorTickEnabled, 1);
     write_vec3(c.actor + kCharacterBoundsExtent, kDefaultBoundsExtent);
 
-    put(c.mesh + offsets::kMeshAsset, mesh_asset);
-    put(c.mesh + offsets::kMeshAnimationInstance, c.animation_instance);
-    put<std::uint8_t>(c.mesh + offsets::kMeshUpdate, 1);
-    put(c.mesh + offsets::kMeshRelativeTransform + 16, -90.0f);  // the mesh faces the capsule's forward
-    for (std::size_t axis = 0; axis < 3; ++axis) put(c.mesh + offsets::kMeshRelativeTransform + 24 + 4 * axis, 1.0f);
-    put(c.mesh + offsets::kMeshRelativeTransform + 8, -88.0f);   // feet on the ground
+    put(c.mesh + engine::skeletal_mesh::kMeshAsset, mesh_asset);
+    put(c.mesh + engine::skeletal_mesh::kAnimationInstance, c.animation_instance);
+    put<std::uint8_t>(c.mesh + engine::skeletal_mesh::kUpdate, 1);
+    put(c.mesh + engine::skeletal_mesh::kRelativeTransform + 16, -90.0f);  // the mesh faces the capsule's forward
+    for (std::size_t axis = 0; axis < 3; ++axis) put(c.mesh + engine::skeletal_mesh::kRelativeTransform + 24 + 4 * axis, 1.0f);
+    put(c.mesh + engine::skeletal_mesh::kRelativeTransform + 8, -88.0f);   // feet on the ground
 
     place_actor(c.actor, location, rotation);
     return c;
 }
 
-Vec3 actor_location(std::uintptr_t actor) { return read_vec3(root_of(actor) + offsets::kComponentWorldLocation); }
+Vec3 actor_location(std::uintptr_t actor) { return read_vec3(root_of(actor) + engine::scene_component::kWorldLocation); }
 
 Rotator actor_rotation(std::uintptr_t actor) {
-    const std::uintptr_t rotation = root_of(actor) + offsets::kComponentWorldRotation;
+    const std::uintptr_t rotation = root_of(actor) + engine::scene_component::kWorldRotation;
     return to_rotator(Quat{get<float>(rotation), get<float>(rotation + 4), get<float>(rotation + 8),
                            get<float>(rotation + 12)});
 }
@@ -140,15 +140,15 @@ Rotator actor_rotation(std::uintptr_t actor) {
 void place_actor(std::uintptr_t actor, const Vec3& location, const Rotator& rotation) {
     const std::uintptr_t root = root_of(actor);
     const Quat q = to_quat(rotation);
-    put(root + offsets::kComponentWorldRotation, q.x);
-    put(root + offsets::kComponentWorldRotation + 4, q.y);
-    put(root + offsets::kComponentWorldRotation + 8, q.z);
-    put(root + offsets::kComponentWorldRotation + 12, q.w);
-    write_vec3(root + offsets::kComponentWorldLocation, location);
+    put(root + engine::scene_component::kWorldRotation, q.x);
+    put(root + engine::scene_component::kWorldRotation + 4, q.y);
+    put(root + engine::scene_component::kWorldRotation + 8, q.z);
+    put(root + engine::scene_component::kWorldRotation + 12, q.w);
+    write_vec3(root + engine::scene_component::kWorldLocation, location);
 }
 
 void place_actor(std::uintptr_t actor, const Vec3& location) {
-    write_vec3(root_of(actor) + offsets::kComponentWorldLocation, location);
+    write_vec3(root_of(actor) + engine::scene_component::kWorldLocation, location);
 }
 
 bool actor_tick_enabled(std::uintptr_t actor) { return get<std::uint8_t>(actor + kActorTickEnabled) != 0; }
@@ -156,34 +156,31 @@ bool component_tick_enabled(std::uintptr_t component) {
     return get<std::uint8_t>(component + kComponentTickEnabled) != 0;
 }
 bool logic_enabled(std::uintptr_t character) {
-    return (get<std::uint32_t>(character + offsets::kCharacterFlags) & offsets::kLogicEnabledBit) != 0;
+    return (get<std::uint32_t>(character + engine::character::kFlags) & engine::character::kLogicEnabled) != 0;
 }
 
 void set_custom_animation_playing(const Character& character, bool playing) {
-    put<std::uint8_t>(character.custom_animation_state + offsets::kCustomAnimationActive, playing ? 1 : 0);
+    put<std::uint8_t>(character.custom_animation_state + engine::custom_animation::kActive, playing ? 1 : 0);
 }
 
 bool custom_animation_playing(std::uintptr_t actor) {
-    const auto holder = get<std::uintptr_t>(actor + offsets::kCharacterCustomAnimation);
+    const auto holder = get<std::uintptr_t>(actor + engine::character::kCustomAnimation);
     if (holder == 0) return false;
-    const auto state = get<std::uintptr_t>(holder + offsets::kCustomAnimationState);
-    return state != 0 && get<std::uint8_t>(state + offsets::kCustomAnimationActive) != 0;
+    const auto state = get<std::uintptr_t>(holder + engine::custom_animation::kState);
+    return state != 0 && get<std::uint8_t>(state + engine::custom_animation::kActive) != 0;
 }
 
 void install_character_functions(GameImage& image) {
-    const auto body = [&](GameFunctionId id, auto* function) {
-        image.set_function_body(id, reinterpret_cast<void*>(function));
-    };
-    body(GameFunctionId::move_actor, &move_actor);
-    body(GameFunctionId::teleport_actor, &teleport_actor);
-    body(GameFunctionId::set_actor_tick_enabled, &set_actor_tick);
-    body(GameFunctionId::is_actor_tick_enabled, &is_actor_tick);
-    body(GameFunctionId::set_component_tick_enabled, &set_component_tick);
-    body(GameFunctionId::is_component_tick_enabled, &is_component_tick);
-    body(GameFunctionId::set_logic_enabled, &set_logic);
-    body(GameFunctionId::quat_to_rotator, &quat_to_rotator);
-    body(GameFunctionId::finish_custom_animation, &finish_custom_animation);
-    body(GameFunctionId::actor_bounds, &actor_bounds);
+    image.set_body<GameFunctionId::move_actor>(&move_actor);
+    image.set_body<GameFunctionId::teleport_actor>(&teleport_actor);
+    image.set_body<GameFunctionId::set_actor_tick_enabled>(&set_actor_tick);
+    image.set_body<GameFunctionId::is_actor_tick_enabled>(&is_actor_tick);
+    image.set_body<GameFunctionId::set_component_tick_enabled>(&set_component_tick);
+    image.set_body<GameFunctionId::is_component_tick_enabled>(&is_component_tick);
+    image.set_body<GameFunctionId::set_logic_enabled>(&set_logic);
+    image.set_body<GameFunctionId::quat_to_rotator>(&quat_to_rotator);
+    image.set_body<GameFunctionId::finish_custom_animation>(&finish_custom_animation);
+    image.set_body<GameFunctionId::actor_bounds>(&actor_bounds);
 }
 
 }  // namespace tirramund::sim

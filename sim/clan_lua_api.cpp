@@ -12,7 +12,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "native/game_layout_clan.hpp"
+#include "sim/engine/actors.hpp"
+#include "sim/engine/animation.hpp"
+#include "sim/engine/clan.hpp"
 #include "platform/guarded_memory.hpp"
 #include "sim/clan_world.hpp"
 #include "sim/controller.hpp"
@@ -22,7 +24,6 @@
 namespace tirramund::sim {
 namespace {
 
-namespace offsets = native::layout::offsets;
 
 struct ClanWorlds {
     std::mutex mutex;
@@ -63,9 +64,9 @@ std::uintptr_t actor_at(lua_State* state, int index) {
     const std::uintptr_t actor = address_at(state, index);
     std::uintptr_t vtable = 0, root = 0;
     const bool live = platform::guarded_read_value(actor, vtable) && scenario_of(state).image.contains(vtable) &&
-                      platform::guarded_read_value(actor + offsets::kActorRootComponent, root) &&
+                      platform::guarded_read_value(actor + engine::actor::kRootComponent, root) &&
                       platform::guarded_read_value(root, vtable) && scenario_of(state).image.contains(vtable) &&
-                      get<std::uintptr_t>(actor + offsets::kCharacterMesh) != 0;
+                      get<std::uintptr_t>(actor + engine::character::kMesh) != 0;
     if (!live) luaL_argerror(state, index, "live character required");
     return actor;
 }
@@ -134,15 +135,15 @@ bool field_boolean(lua_State* state, int table, const char* key, bool fallback) 
 bool life_stage(lua_State* state, int table, std::uint8_t& stage, Failure& failure) {
     lua_getfield(state, table, "age");
     bool ok = true;
-    stage = offsets::kLifeStageAdult;
+    stage = engine::demographics::kAdult;
     if (lua_type(state, -1) == LUA_TSTRING) {
         const std::string age = lua_tostring(state, -1);
         if (age == "child") {
-            stage = offsets::kLifeStageChild;
+            stage = engine::demographics::kChild;
         } else if (age == "adult") {
-            stage = offsets::kLifeStageAdult;
+            stage = engine::demographics::kAdult;
         } else if (age == "elder") {
-            stage = offsets::kLifeStageElder;
+            stage = engine::demographics::kElder;
         } else {
             ok = false;
         }
@@ -412,8 +413,8 @@ int lua_place_actor(lua_State* state) {
 // sim.tick_state(actor): {actor_tick, movement_tick, logic, controller_tick} of a character.
 int lua_tick_state(lua_State* state) {
     const std::uintptr_t actor = actor_at(state, 1);
-    const auto movement = get<std::uintptr_t>(actor + offsets::kCharacterMovement);
-    const auto controller = get<std::uintptr_t>(actor + offsets::kPawnController);
+    const auto movement = get<std::uintptr_t>(actor + engine::character::kMovement);
+    const auto controller = get<std::uintptr_t>(actor + engine::pawn::kController);
     lua_newtable(state);
     lua_pushboolean(state, actor_tick_enabled(actor) ? 1 : 0);
     lua_setfield(state, -2, "actor_tick");
@@ -437,7 +438,7 @@ int lua_update_enabled(lua_State* state) {
 int lua_reference_count(lua_State* state) {
     const Member* m = clan_world(state).member(member_id_at(state, 1));
     if (m == nullptr) return luaL_error(state, "no such member");
-    lua_pushinteger(state, get<std::uint32_t>(m->entry.reference + offsets::kMemberReferenceCount));
+    lua_pushinteger(state, get<std::uint32_t>(m->entry.reference + engine::member_reference::kCount));
     return 1;
 }
 
@@ -482,10 +483,10 @@ int lua_set_bounds_extent(lua_State* state) {
 
 int lua_set_custom_animation(lua_State* state) {
     const std::uintptr_t actor = actor_at(state, 1);
-    const auto holder = get<std::uintptr_t>(actor + offsets::kCharacterCustomAnimation);
+    const auto holder = get<std::uintptr_t>(actor + engine::character::kCustomAnimation);
     if (holder == 0) return luaL_error(state, "the body has no custom animation holder");
-    const auto animation_state = get<std::uintptr_t>(holder + offsets::kCustomAnimationState);
-    put<std::uint8_t>(animation_state + offsets::kCustomAnimationActive, lua_toboolean(state, 2) ? 1 : 0);
+    const auto animation_state = get<std::uintptr_t>(holder + engine::custom_animation::kState);
+    put<std::uint8_t>(animation_state + engine::custom_animation::kActive, lua_toboolean(state, 2) ? 1 : 0);
     return 0;
 }
 
@@ -503,11 +504,11 @@ int lua_member_state(lua_State* state) {
     lua_newtable(state);
     lua_pushboolean(state, update_enabled(world.clan(), m->entry.process) ? 1 : 0);
     lua_setfield(state, -2, "update_enabled");
-    set_integer(state, "roster_flag", get<std::uint8_t>(m->entry.member_object + offsets::kMemberObjectRosterFlag));
+    set_integer(state, "roster_flag", get<std::uint8_t>(m->entry.member_object + engine::member_object::kRosterFlag));
     const std::uintptr_t actor = m->body.actor;
     if (actor == 0) return 1;
-    set_integer(state, "mesh_update", get<std::uint8_t>(m->body.mesh + offsets::kMeshUpdate));
-    const auto controller = get<std::uintptr_t>(actor + offsets::kPawnController);
+    set_integer(state, "mesh_update", get<std::uint8_t>(m->body.mesh + engine::skeletal_mesh::kUpdate));
+    const auto controller = get<std::uintptr_t>(actor + engine::pawn::kController);
     lua_pushboolean(state, actor_tick_enabled(actor) ? 1 : 0);
     lua_setfield(state, -2, "actor_tick");
     lua_pushboolean(state, component_tick_enabled(m->body.movement) ? 1 : 0);
@@ -516,7 +517,7 @@ int lua_member_state(lua_State* state) {
     lua_setfield(state, -2, "logic");
     lua_pushboolean(state, controller != 0 && actor_tick_enabled(controller) ? 1 : 0);
     lua_setfield(state, -2, "controller_tick");
-    lua_pushboolean(state, (get<std::uint8_t>(actor + offsets::kPawnControlFlags) & offsets::kPawnControlled) != 0);
+    lua_pushboolean(state, (get<std::uint8_t>(actor + engine::pawn::kControlFlags) & engine::pawn::kControlled) != 0);
     lua_setfield(state, -2, "controlled");
     return 1;
 }
@@ -524,7 +525,7 @@ int lua_member_state(lua_State* state) {
 // sim.break_custom_animation(actor): the body loses its custom animation holder, so nothing can
 // finish its custom animation any more (a body the module cannot restore).
 int lua_break_custom_animation(lua_State* state) {
-    put<std::uintptr_t>(actor_at(state, 1) + offsets::kCharacterCustomAnimation, 0);
+    put<std::uintptr_t>(actor_at(state, 1) + engine::character::kCustomAnimation, 0);
     return 0;
 }
 

@@ -5,7 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "native/game_layout_clan.hpp"
+#include "sim/engine/actors.hpp"
+#include "sim/engine/events.hpp"
+#include "sim/engine/game_player.hpp"
 #include "sim/controller.hpp"
 #include "sim/object_names.hpp"
 #include "sim/weak_references.hpp"
@@ -13,8 +15,6 @@
 namespace tirramund::sim {
 namespace {
 
-namespace layout = native::layout;
-namespace offsets = native::layout::offsets;
 
 using WorldTick = platform::GameFunction<void, std::uintptr_t, std::int32_t, float>;
 
@@ -62,7 +62,7 @@ void install_functions(GameImage& image) {
     install_game_event_functions(image);
     install_hud_functions(image);
     install_object_name_functions(image);
-    image.set_function_body(GameFunctionId::resolve_weak_reference, reinterpret_cast<void*>(&resolver_body));
+    image.set_body<GameFunctionId::resolve_weak_reference>(&resolver_body);
 }
 
 void check(const ClanWorldOptions& options) {
@@ -106,7 +106,7 @@ ClanWorld::ClanWorld(GameImage& image, ObjectArena& objects, World& world, const
         }
     }
     install_functions(image_);
-    register_game_class(image_, objects_, layout::kSwitchCharacterEventClass, kSwitchEventSize);
+    register_game_class(image_, objects_, engine::switch_character_event::kClassName, kSwitchEventSize);
 
     clan_ = create_clan(objects_, options.members.size());
     for (const MemberSetup& setup : options.members) {
@@ -140,7 +140,7 @@ ClanWorld::ClanWorld(GameImage& image, ObjectArena& objects, World& world, const
     auto* current = reinterpret_cast<WorldTick>(image_.slot_target(GameFunctionId::world_tick));
     if (current != &clan_world_tick) {
         if (table.underlying == nullptr) table.underlying = current;
-        image_.set_function_body(GameFunctionId::world_tick, reinterpret_cast<void*>(&clan_world_tick));
+        image_.set_body<GameFunctionId::world_tick>(&clan_world_tick);
     }
     table.links.push_back(FrameLink{world_.address(), this});
 }
@@ -199,7 +199,7 @@ Character ClanWorld::replace_body(std::uint32_t id) {
     put(body.actor + kCharacterOwnController, m->ai_controller);
     if (played) {
         possess(player_.controller, body.actor);
-        put(player_.object + offsets::kGamePlayerPawn, body.actor);
+        put(player_.object + engine::game_player::kPawn, body.actor);
     } else {
         possess(m->ai_controller, body.actor);
     }
@@ -227,7 +227,7 @@ void ClanWorld::frame(float delta_seconds) {
         const float vx = get<float>(actor + kCharacterWander);
         const float vy = get<float>(actor + kCharacterWander + 4);
         if (vx == 0 && vy == 0) continue;
-        const auto controller = get<std::uintptr_t>(actor + offsets::kPawnController);
+        const auto controller = get<std::uintptr_t>(actor + engine::pawn::kController);
         const bool thinking = actor_tick_enabled(actor) && logic_enabled(actor) &&
                               component_tick_enabled(m.body.movement) &&
                               (controller == 0 || actor_tick_enabled(controller)) &&

@@ -28,7 +28,7 @@ namespace tirramund::sim {
 struct MemberSetup {
     std::uint32_t id = 0;
     std::string name;             // UTF-8; names the member's mesh asset path
-    std::uint8_t life_stage = 2;  // layout::offsets::kLifeStage*
+    std::uint8_t life_stage = 2;  // engine::demographics::kChild, kAdult, kElder
     std::uint8_t variant = 0;
     bool available = true;
     bool spawned = true;          // false: no body (GetMemberCharacter gives 0)

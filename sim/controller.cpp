@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "native/game_layout_clan.hpp"
+#include "sim/engine/actors.hpp"
+#include "sim/engine/hud.hpp"
 #include "sim/hud.hpp"
 
 namespace tirramund::sim {
 namespace {
 
-namespace offsets = native::layout::offsets;
 
 constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.0f;
 // Points closer to the camera plane than this are behind it for the projection.
@@ -21,10 +21,10 @@ std::uintptr_t create_controller(ObjectArena& objects, const char* class_name) {
 }
 
 void set_control_flag(std::uintptr_t pawn, bool controlled) {
-    auto flags = get<std::uint8_t>(pawn + offsets::kPawnControlFlags);
-    flags = static_cast<std::uint8_t>(controlled ? (flags | offsets::kPawnControlled)
-                                                 : (flags & ~offsets::kPawnControlled));
-    put(pawn + offsets::kPawnControlFlags, flags);
+    auto flags = get<std::uint8_t>(pawn + engine::pawn::kControlFlags);
+    flags = static_cast<std::uint8_t>(controlled ? (flags | engine::pawn::kControlled)
+                                                 : (flags & ~engine::pawn::kControlled));
+    put(pawn + engine::pawn::kControlFlags, flags);
 }
 
 // The controller lets go of the body: it no longer drives it until it is given back.
@@ -44,10 +44,10 @@ void TIRRAMUND_GAME_ABI give_back_body(std::uintptr_t pawn, std::uintptr_t contr
 bool TIRRAMUND_GAME_ABI project_to_screen(std::uintptr_t controller, const float* world, float* screen, bool) {
     const std::uintptr_t hud = get<std::uintptr_t>(controller + kControllerHud);
     if (hud == 0) return false;
-    const std::uintptr_t canvas = get<std::uintptr_t>(hud + offsets::kHudCanvas);
+    const std::uintptr_t canvas = get<std::uintptr_t>(hud + engine::hud::kCanvas);
     if (canvas == 0) return false;
-    const float width = get<float>(canvas + offsets::kCanvasWidth);
-    const float height = get<float>(canvas + offsets::kCanvasHeight);
+    const float width = get<float>(canvas + engine::canvas::kWidth);
+    const float height = get<float>(canvas + engine::canvas::kHeight);
     const float yaw = get<float>(controller + kControllerCameraYaw) * kDegreesToRadians;
     const float dx = world[0] - get<float>(controller + kControllerCameraLocation);
     const float dy = world[1] - get<float>(controller + kControllerCameraLocation + 4);
@@ -78,12 +78,12 @@ std::uintptr_t create_player_controller(ObjectArena& objects) {
 
 void possess(std::uintptr_t controller, std::uintptr_t pawn) {
     const auto previous = get<std::uintptr_t>(controller + kControllerPawn);
-    if (previous != 0 && previous != pawn && get<std::uintptr_t>(previous + offsets::kPawnController) == controller) {
-        put<std::uintptr_t>(previous + offsets::kPawnController, 0);
+    if (previous != 0 && previous != pawn && get<std::uintptr_t>(previous + engine::pawn::kController) == controller) {
+        put<std::uintptr_t>(previous + engine::pawn::kController, 0);
         set_control_flag(previous, false);
     }
     put(controller + kControllerPawn, pawn);
-    put(pawn + offsets::kPawnController, controller);
+    put(pawn + engine::pawn::kController, controller);
     set_control_flag(pawn, true);
 }
 
@@ -100,9 +100,9 @@ void follow_pawn_with_camera(std::uintptr_t player_controller) {
 }
 
 void install_controller_functions(GameImage& image) {
-    image.set_function_body(GameFunctionId::take_body, reinterpret_cast<void*>(&take_body));
-    image.set_function_body(GameFunctionId::give_back_body, reinterpret_cast<void*>(&give_back_body));
-    image.set_function_body(GameFunctionId::project_to_screen, reinterpret_cast<void*>(&project_to_screen));
+    image.set_body<GameFunctionId::take_body>(&take_body);
+    image.set_body<GameFunctionId::give_back_body>(&give_back_body);
+    image.set_body<GameFunctionId::project_to_screen>(&project_to_screen);
 }
 
 }  // namespace tirramund::sim

@@ -8,19 +8,18 @@
 #include <system_error>
 #include <thread>
 
-#include "native/game_layout.hpp"
+#include "sim/engine/functions.hpp"
 #include "sim/scenario.hpp"
 
 namespace tirramund::sim {
 namespace {
 
-namespace layout = native::layout;
 
 // Longest pause sim.sleep_ms allows, so a broken script cannot hang a test run.
 constexpr lua_Integer kMaxSleepMs = 10'000;
 
 bool function_at(lua_Integer rva, GameFunctionId& id) {
-    for (const auto& info : layout::kGameFunctions) {
+    for (const auto& info : engine::kGameFunctions) {
         if (info.rva == rva) {
             id = info.id;
             return true;

@@ -8,24 +8,26 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "sim/engine/build.hpp"
+#include "sim/engine/pe_image.hpp"
+#include "sim/engine/time_cycle.hpp"
 #include "sim/object_arena.hpp"
 
 namespace tirramund::sim {
 namespace {
 
-namespace layout = native::layout;
+namespace pe = engine::pe;
+using engine::kGameFunctions;
+using engine::kGameFunctionCount;
 
 constexpr std::uint8_t kIndirectJump[2] = {0xFF, 0x25};
 
-// Offsets inside the PE headers (from the NT headers, and from the optional header).
-constexpr std::uint32_t kOptionalHeaderOffset = 24;
-constexpr std::uint32_t kOptionalHeaderSize = 240;
-constexpr std::uint32_t kSizeOfImageOffset = kOptionalHeaderOffset + 56;
-constexpr std::uint32_t kDebugDirectoryEntryOffset = kOptionalHeaderOffset + 160;
-constexpr std::uint32_t kDebugEntrySize = 28;
-constexpr std::uint32_t kCodeViewType = 2;
+// Offsets inside the NT headers.
+constexpr std::uint32_t kOptional = pe::kOptionalHeader;
+constexpr std::uint32_t kSizeOfImageOffset = kOptional + pe::optional_header::kSizeOfImage;
+constexpr std::uint32_t kDebugDirectoryEntryOffset = kOptional + pe::optional_header::kDebugDirectory;
 constexpr char kPdbName[] = "TirramundStandIn.pdb";
-constexpr std::uint32_t kCodeViewRecordSize = 24 + sizeof kPdbName;
+constexpr std::uint32_t kCodeViewRecordSize = pe::codeview::kPdbPath + sizeof kPdbName;
 
 // The GUID of a build other than 5495393.
 constexpr std::array<std::uint8_t, 16> kOtherBuildGuid = {
@@ -34,18 +36,18 @@ constexpr std::array<std::uint8_t, 16> kOtherBuildGuid = {
 std::atomic<GameImage*> g_published{nullptr};
 
 constexpr bool functions_fit() {
-    std::array<std::uint32_t, layout::kGameFunctionCount> rvas{};
-    for (std::size_t i = 0; i < rvas.size(); ++i) rvas[i] = layout::kGameFunctions[i].rva;
+    std::array<std::uint32_t, kGameFunctionCount> rvas{};
+    for (std::size_t i = 0; i < rvas.size(); ++i) rvas[i] = kGameFunctions[i].rva;
     std::sort(rvas.begin(), rvas.end());
     for (std::size_t i = 1; i < rvas.size(); ++i) {
         if (rvas[i] - rvas[i - 1] < kFunctionThunkLength) return false;
     }
     return rvas.back() + kFunctionThunkLength <= kFunctionSlotsRva &&
-           kFunctionSlotsRva + 8 * layout::kGameFunctionCount <= kClassTablesRva &&
+           kFunctionSlotsRva + 8 * kGameFunctionCount <= kClassTablesRva &&
            kClassTablesRva + kClassTableStride * kMaxClasses <= kImageSize;
 }
 static_assert(functions_fit(), "stand-in functions overlap each other or the slot and class tables");
-static_assert(layout::kCurrentWorldRva + 8 <= kFunctionSlotsRva);
+static_assert(engine::globals::kCurrentWorld + 8 <= kFunctionSlotsRva);
 
 constexpr std::string_view kDamageNames[] = {
     "other_build_guid", "age_2", "debug_directory_size_27", "debug_directory_size_4096", "image_too_small",
@@ -83,41 +85,45 @@ GameImage::~GameImage() {
 }
 
 void GameImage::write_headers() {
-    put<std::uint16_t>(address(0), 0x5A4D);  // "MZ"
-    put<std::uint32_t>(address(60), kNtHeadersRva);
+    namespace file = pe::file_header;
+    namespace optional = pe::optional_header;
+    namespace debug = pe::debug_entry;
+    put<std::uint16_t>(address(pe::kDosMagic), pe::kDosMagicValue);
+    put<std::uint32_t>(address(pe::kDosNtHeadersOffset), kNtHeadersRva);
     const std::uintptr_t nt = address(kNtHeadersRva);
-    put<std::uint32_t>(nt, 0x00004550);  // "PE\0\0"
-    put<std::uint16_t>(nt + 4, 0x8664);  // AMD64
-    put<std::uint16_t>(nt + 6, 0);       // no sections: the stand-in maps one flat image
-    put<std::uint16_t>(nt + 20, static_cast<std::uint16_t>(kOptionalHeaderSize));
-    put<std::uint16_t>(nt + 22, 0x0022);  // executable, large-address aware
-    const std::uintptr_t optional = nt + kOptionalHeaderOffset;
-    put<std::uint16_t>(optional, 0x20B);  // PE32+
-    put<std::uint64_t>(optional + 24, static_cast<std::uint64_t>(base_));  // ImageBase
-    put<std::uint32_t>(optional + 32, 0x1000);                            // SectionAlignment
-    put<std::uint32_t>(optional + 36, 0x200);                             // FileAlignment
+    put<std::uint32_t>(nt + pe::kNtSignature, pe::kNtSignatureValue);
+    const std::uintptr_t file_header = nt + pe::kFileHeader;
+    put<std::uint16_t>(file_header + file::kMachine, file::kMachineAmd64);
+    put<std::uint16_t>(file_header + file::kNumberOfSections, 0);  // the stand-in maps one flat image
+    put<std::uint16_t>(file_header + file::kSizeOfOptionalHeader, static_cast<std::uint16_t>(pe::kOptionalHeaderSize64));
+    put<std::uint16_t>(file_header + file::kCharacteristics, file::kExecutableLargeAddressAware);
+    const std::uintptr_t optional_header = nt + kOptional;
+    put<std::uint16_t>(optional_header + optional::kMagic, optional::kMagicPe32Plus);
+    put<std::uint64_t>(optional_header + optional::kImageBase, static_cast<std::uint64_t>(base_));
+    put<std::uint32_t>(optional_header + optional::kSectionAlignment, 0x1000);
+    put<std::uint32_t>(optional_header + optional::kFileAlignment, 0x200);
     put<std::uint32_t>(nt + kSizeOfImageOffset, kImageSize);
-    put<std::uint32_t>(optional + 60, 0x1000);  // SizeOfHeaders
-    put<std::uint16_t>(optional + 68, 2);       // Windows GUI subsystem
-    put<std::uint32_t>(optional + 108, 16);     // NumberOfRvaAndSizes
+    put<std::uint32_t>(optional_header + optional::kSizeOfHeaders, 0x1000);
+    put<std::uint16_t>(optional_header + optional::kSubsystem, optional::kSubsystemWindowsGui);
+    put<std::uint32_t>(optional_header + optional::kNumberOfRvaAndSizes, optional::kDataDirectoryCount);
     put<std::uint32_t>(nt + kDebugDirectoryEntryOffset, kDebugDirectoryRva);
-    put<std::uint32_t>(nt + kDebugDirectoryEntryOffset + 4, kDebugEntrySize);
+    put<std::uint32_t>(nt + kDebugDirectoryEntryOffset + 4, debug::kSize);
 
     const std::uintptr_t entry = address(kDebugDirectoryRva);
-    put<std::uint32_t>(entry + 12, kCodeViewType);
-    put<std::uint32_t>(entry + 16, kCodeViewRecordSize);
-    put<std::uint32_t>(entry + 20, kCodeViewRecordRva);
-    put<std::uint32_t>(entry + 24, kCodeViewRecordRva);
+    put<std::uint32_t>(entry + debug::kType, debug::kTypeCodeView);
+    put<std::uint32_t>(entry + debug::kSizeOfData, kCodeViewRecordSize);
+    put<std::uint32_t>(entry + debug::kAddressOfRawData, kCodeViewRecordRva);
+    put<std::uint32_t>(entry + debug::kPointerToRawData, kCodeViewRecordRva);
 
     const std::uintptr_t record = address(kCodeViewRecordRva);
-    put<std::uint32_t>(record, layout::kCodeViewSignature);
-    put(record + 4, layout::kBuildGuid);
-    put<std::uint32_t>(record + 20, layout::kBuildAge);
-    put(record + 24, kPdbName);
+    put<std::uint32_t>(record + pe::codeview::kSignature, engine::kRsdsSignature);
+    put(record + pe::codeview::kGuid, engine::guid_bytes(engine::kBuildGuid));
+    put<std::uint32_t>(record + pe::codeview::kAge, engine::kBuildAge);
+    put(record + pe::codeview::kPdbPath, kPdbName);
 }
 
 void GameImage::write_functions() {
-    for (const auto& info : layout::kGameFunctions) {
+    for (const auto& info : kGameFunctions) {
         const std::uintptr_t code = address(info.rva);
         std::memset(reinterpret_cast<void*>(code), kThunkPadding, kFunctionThunkLength);
         std::memcpy(reinterpret_cast<void*>(code), kIndirectJump, sizeof kIndirectJump);
@@ -128,7 +134,18 @@ void GameImage::write_functions() {
 }
 
 std::uintptr_t GameImage::function_address(GameFunctionId function) const {
-    return address(layout::game_function(function).rva);
+    return address(engine::game_function(function).rva);
+}
+
+std::optional<GameFunctionId> GameImage::function_at(std::uint32_t rva) {
+    for (const auto& info : kGameFunctions) {
+        if (info.rva == rva) return info.id;
+    }
+    return std::nullopt;
+}
+
+bool GameImage::has_stub_body(GameFunctionId function) const {
+    return slot_target(function) == reinterpret_cast<void*>(&stub_game_function);
 }
 
 std::uintptr_t GameImage::slot_address(GameFunctionId function) const {
@@ -159,16 +176,18 @@ void GameImage::damage(ImageDamage damage) {
     const std::uintptr_t nt = address(kNtHeadersRva);
     const std::uintptr_t record = address(kCodeViewRecordRva);
     switch (damage) {
-    case ImageDamage::other_build_guid: put(record + 4, kOtherBuildGuid); break;
-    case ImageDamage::age_2: put<std::uint32_t>(record + 20, 2); break;
+    case ImageDamage::other_build_guid: put(record + pe::codeview::kGuid, kOtherBuildGuid); break;
+    case ImageDamage::age_2: put<std::uint32_t>(record + pe::codeview::kAge, 2); break;
     case ImageDamage::debug_directory_size_27: put<std::uint32_t>(nt + kDebugDirectoryEntryOffset + 4, 27); break;
     case ImageDamage::debug_directory_size_4096:
         put<std::uint32_t>(nt + kDebugDirectoryEntryOffset + 4, 4096);
         break;
     case ImageDamage::image_too_small:
-        put<std::uint32_t>(nt + kSizeOfImageOffset, layout::kMinimumImageSizeExclusive);
+        put<std::uint32_t>(nt + kSizeOfImageOffset, engine::kImageSizeAbove);
         break;
-    case ImageDamage::not_pe64: put<std::uint16_t>(nt + kOptionalHeaderOffset, 0x10B); break;
+    case ImageDamage::not_pe64:
+        put<std::uint16_t>(nt + kOptional + pe::optional_header::kMagic, pe::optional_header::kMagicPe32);
+        break;
     }
 }
 

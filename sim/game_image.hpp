@@ -1,11 +1,16 @@
 #pragma once
 // The stand-in game's executable image: one read-write-execute mapping laid out like build 5495393
 // for everything the module reads — a PE64 header with the CodeView record of that build, the engine
-// globals at their offsets, and a function at the offset of every game function of the layout table.
+// globals at their offsets, and a function at the offset of every game function of the stand-in's
+// own books (engine/functions.hpp).
 //
 // Each function is a slot thunk: `FF 25 disp32` (jump through a pointer slot inside the image), then
 // int3 padding. The slot holds the function's body; the POSIX detour engine hooks a function by
 // swapping its slot, so the stand-in's own calls through the function's offset meet the detour.
+//
+// Bodies and calls are typed by the function's signature (engine/signatures.hpp): set_body<id>
+// takes only a body of exactly that type, and call<id> is how the stand-in's engine calls a game
+// function where the game calls it, through its thunk, so a detour on it runs.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,15 +19,17 @@
 #include <string_view>
 #include <vector>
 
-#include "native/game_layout.hpp"
+#include <optional>
+
 #include "platform/game_call.hpp"
+#include "sim/engine/signatures.hpp"
 
 namespace tirramund::sim {
 
-using native::layout::GameFunctionId;
+using engine::GameFunctionId;
 
 // Stand-in layout beyond the build's own facts. All RVAs lie inside kImageSize and clear of every
-// global and function of the layout table.
+// global and function of the books.
 inline constexpr std::uint32_t kImageSize = 0x3A00000;
 inline constexpr std::uint32_t kNtHeadersRva = 0x80;             // e_lfanew
 inline constexpr std::uint32_t kDebugDirectoryRva = 0x400;       // one 28-byte entry (room for more)
@@ -71,10 +78,30 @@ public:
     platform::GameFunction<Result, Params...> function(GameFunctionId id) const {
         return platform::game_function_at<Result, Params...>(function_address(id));
     }
+    // The function at its offset with its own signature.
+    template <GameFunctionId id>
+    engine::FunctionType<id> function() const {
+        return reinterpret_cast<engine::FunctionType<id>>(function_address(id));
+    }
+    // Calls the game function where the game would: through its thunk, so a detour on it runs.
+    template <GameFunctionId id, class... Args>
+    auto call(Args... args) const {
+        return function<id>()(args...);
+    }
+    // The stand-in function at an RVA, if there is one.
+    static std::optional<GameFunctionId> function_at(std::uint32_t rva);
     // The pointer slot the thunk jumps through, and what it holds (the body, or a detour).
     std::uintptr_t slot_address(GameFunctionId function) const;
     void* slot_target(GameFunctionId function) const;
-    // Replaces the body behind the thunk (before any detour is installed on it).
+    // Gives the function its body, of exactly the function's signature (before any detour is
+    // installed on it).
+    template <GameFunctionId id>
+    void set_body(engine::FunctionType<id> body) {
+        set_function_body(id, reinterpret_cast<void*>(body));
+    }
+    // Whether the function still has the stub body it starts with.
+    bool has_stub_body(GameFunctionId function) const;
+    // Replaces what the slot holds, untyped (scenarios pointing a slot elsewhere).
     void set_function_body(GameFunctionId function, void* body);
 
     // A virtual table inside the image for the named object class; the same name gives the same table.

@@ -2,19 +2,18 @@
 
 #include <cmath>
 
-#include "native/game_layout_clan.hpp"
+#include "sim/engine/engine_string.hpp"
+#include "sim/engine/hud.hpp"
 
 namespace tirramund::sim {
 namespace {
 
-namespace layout = native::layout;
-namespace offsets = native::layout::offsets;
 
 // Longest text the HUD measures or draws, in UTF-16 units.
 constexpr std::int32_t kMaxTextUnits = 4096;
 
 // UTF-16 units of an engine string without its terminator; empty when malformed.
-std::u16string engine_text(const layout::EngineString* text) {
+std::u16string engine_text(const engine::EngineString* text) {
     if (text == nullptr || text->data == nullptr || text->length <= 1 || text->length > kMaxTextUnits) return {};
     return std::u16string(text->data, static_cast<std::size_t>(text->length - 1));
 }
@@ -57,14 +56,14 @@ void TIRRAMUND_GAME_ABI hud_draw(std::uintptr_t hud) {
     if (HudRecording* recording = recording_of(hud)) recording->begin_frame();
 }
 
-void TIRRAMUND_GAME_ABI text_size(std::uintptr_t, const layout::EngineString* text, float* width, float* height,
+void TIRRAMUND_GAME_ABI text_size(std::uintptr_t, const engine::EngineString* text, float* width, float* height,
                                   std::uintptr_t, float scale) {
     const std::u16string units = engine_text(text);
     *width = static_cast<float>(units.size()) * kGlyphWidth * scale;
     *height = units.empty() ? 0.0f : kLineHeight * scale;
 }
 
-void TIRRAMUND_GAME_ABI draw_text(std::uintptr_t hud, const layout::EngineString* text, const float* colour, float x,
+void TIRRAMUND_GAME_ABI draw_text(std::uintptr_t hud, const engine::EngineString* text, const float* colour, float x,
                                   float y, std::uintptr_t, float scale, bool) {
     HudRecording* recording = recording_of(hud);
     if (recording == nullptr) return;
@@ -105,22 +104,22 @@ Hud create_hud(ObjectArena& objects, std::uintptr_t player_controller, HudRecord
     Hud hud;
     hud.object = objects.create("GCHUD", kHudObjectSize);
     hud.canvas = objects.create("Canvas", kCanvasObjectSize);
-    put(hud.object + offsets::kHudOwner, player_controller);
-    put(hud.object + offsets::kHudCanvas, hud.canvas);
+    put(hud.object + engine::hud::kOwner, player_controller);
+    put(hud.object + engine::hud::kCanvas, hud.canvas);
     put(hud.object + kHudRecording, reinterpret_cast<std::uintptr_t>(&recording));
     set_canvas_size(hud, width, height);
     return hud;
 }
 
 void set_canvas_size(const Hud& hud, float width, float height) {
-    put(hud.canvas + offsets::kCanvasWidth, width);
-    put(hud.canvas + offsets::kCanvasHeight, height);
+    put(hud.canvas + engine::canvas::kWidth, width);
+    put(hud.canvas + engine::canvas::kHeight, height);
 }
 
 void install_hud_functions(GameImage& image) {
-    image.set_function_body(GameFunctionId::hud_draw, reinterpret_cast<void*>(&hud_draw));
-    image.set_function_body(GameFunctionId::text_size, reinterpret_cast<void*>(&text_size));
-    image.set_function_body(GameFunctionId::draw_text, reinterpret_cast<void*>(&draw_text));
+    image.set_body<GameFunctionId::hud_draw>(&hud_draw);
+    image.set_body<GameFunctionId::text_size>(&text_size);
+    image.set_body<GameFunctionId::draw_text>(&draw_text);
 }
 
 }  // namespace tirramund::sim

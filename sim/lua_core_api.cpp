@@ -8,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "native/game_layout.hpp"
+#include "sim/engine/build.hpp"
+#include "sim/engine/functions.hpp"
 #include "platform/thread_id.hpp"
 #include "sim/scenario.hpp"
 #include "sim/stderr_capture.hpp"
@@ -16,7 +17,6 @@
 namespace tirramund::sim {
 namespace {
 
-namespace layout = native::layout;
 
 // Largest number of threads sim.call_concurrently starts.
 constexpr lua_Integer kMaxConcurrentCalls = 64;
@@ -27,8 +27,8 @@ std::uintptr_t as_address(lua_State* state, int index) {
 }
 
 bool on_recorded_game_thread(const GameImage& image) {
-    return get<std::uint8_t>(image.address(layout::kGameThreadIdInitialisedRva)) != 0 &&
-           get<std::uint32_t>(image.address(layout::kGameThreadIdRva)) == platform::current_thread_id();
+    return get<std::uint8_t>(image.address(engine::globals::kGameThreadIdInitialised)) != 0 &&
+           get<std::uint32_t>(image.address(engine::globals::kGameThreadId)) == platform::current_thread_id();
 }
 
 char g_game_thread_queue_key = 0;
@@ -208,7 +208,7 @@ int patch_code(lua_State* state) {
     const lua_Integer value = luaL_checkinteger(state, 3);
     luaL_argcheck(state, offset >= 0 && offset < kFunctionThunkLength, 2, "offset inside the function's code");
     luaL_argcheck(state, value >= 0 && value <= 255, 3, "a byte");
-    for (const auto& info : layout::kGameFunctions) {
+    for (const auto& info : engine::kGameFunctions) {
         if (info.rva == rva) {
             scenario_of(state).image.patch_code(info.id, static_cast<std::size_t>(offset),
                                                 static_cast<std::uint8_t>(value));
@@ -260,7 +260,7 @@ int new_world(lua_State* state) {
 // sim.set_current_world(address): what loading another save does to the engine's current world.
 int set_current_world(lua_State* state) {
     Scenario& scenario = scenario_of(state);
-    put(scenario.image.address(layout::kCurrentWorldRva), as_address(state, 1));
+    put(scenario.image.address(engine::globals::kCurrentWorld), as_address(state, 1));
     return 0;
 }
 

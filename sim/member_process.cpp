@@ -1,11 +1,10 @@
 #include "sim/member_process.hpp"
 
-#include "native/game_layout_clan.hpp"
+#include "sim/engine/clan.hpp"
 
 namespace tirramund::sim {
 namespace {
 
-namespace offsets = native::layout::offsets;
 
 constexpr std::uint8_t kUnavailable = 1;
 
@@ -18,21 +17,21 @@ std::uintptr_t create_member_process(ObjectArena& objects, const Demographics& d
 }
 
 Demographics read_demographics(std::uintptr_t process) {
-    const std::uintptr_t record = process + offsets::kProcessDemographics;
+    const std::uintptr_t record = process + engine::member_process::kDemographics;
     Demographics d;
-    d.member_id = get<std::uint32_t>(record + offsets::kDemographicsMemberId);
-    d.life_stage = get<std::uint8_t>(record + offsets::kDemographicsLifeStage);
-    d.variant = get<std::uint8_t>(record + offsets::kDemographicsVariant);
-    d.available = get<std::uint8_t>(record + offsets::kDemographicsAvailability) == offsets::kAvailable;
+    d.member_id = get<std::uint32_t>(record + engine::demographics::kMemberId);
+    d.life_stage = get<std::uint8_t>(record + engine::demographics::kLifeStage);
+    d.variant = get<std::uint8_t>(record + engine::demographics::kVariant);
+    d.available = get<std::uint8_t>(record + engine::demographics::kAvailability) == engine::demographics::kAvailable;
     return d;
 }
 
 void write_demographics(std::uintptr_t process, const Demographics& d) {
-    const std::uintptr_t record = process + offsets::kProcessDemographics;
-    put(record + offsets::kDemographicsMemberId, d.member_id);
-    put(record + offsets::kDemographicsLifeStage, d.life_stage);
-    put(record + offsets::kDemographicsVariant, d.variant);
-    put(record + offsets::kDemographicsAvailability, d.available ? offsets::kAvailable : kUnavailable);
+    const std::uintptr_t record = process + engine::member_process::kDemographics;
+    put(record + engine::demographics::kMemberId, d.member_id);
+    put(record + engine::demographics::kLifeStage, d.life_stage);
+    put(record + engine::demographics::kVariant, d.variant);
+    put(record + engine::demographics::kAvailability, d.available ? engine::demographics::kAvailable : kUnavailable);
 }
 
 }  // namespace tirramund::sim

@@ -15,7 +15,7 @@ inline constexpr std::size_t kDemographicRecordSize = 88;
 
 struct Demographics {
     std::uint32_t member_id = 0;
-    std::uint8_t life_stage = 0;  // layout::offsets::kLifeStage*
+    std::uint8_t life_stage = 0;  // engine::demographics::kChild, kAdult, kElder
     std::uint8_t variant = 0;
     bool available = true;
 };

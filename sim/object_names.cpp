@@ -7,12 +7,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "native/game_layout_clan.hpp"
+#include "sim/engine/engine_string.hpp"
 
 namespace tirramund::sim {
 namespace {
 
-namespace layout = native::layout;
 
 struct Names {
     std::mutex mutex;
@@ -25,13 +24,13 @@ Names& names() {
     return *instance;
 }
 
-layout::EngineString* TIRRAMUND_GAME_ABI path_name_body(std::uintptr_t object, layout::EngineString* out,
+engine::EngineString* TIRRAMUND_GAME_ABI path_name_body(std::uintptr_t object, engine::EngineString* out,
                                                         std::uintptr_t) {
     const std::u16string path = path_name(object);
     const std::size_t units = path.size() + 1;
     auto* data = static_cast<char16_t*>(std::malloc(units * sizeof(char16_t)));
     if (data == nullptr) {
-        *out = layout::EngineString{nullptr, 0, 0};
+        *out = engine::EngineString{nullptr, 0, 0};
         return out;
     }
     std::memcpy(data, path.c_str(), units * sizeof(char16_t));
@@ -77,8 +76,8 @@ std::size_t live_engine_strings() {
 }
 
 void install_object_name_functions(GameImage& image) {
-    image.set_function_body(GameFunctionId::path_name, reinterpret_cast<void*>(&path_name_body));
-    image.set_function_body(GameFunctionId::free_memory, reinterpret_cast<void*>(&free_body));
+    image.set_body<GameFunctionId::path_name>(&path_name_body);
+    image.set_body<GameFunctionId::free_memory>(&free_body);
 }
 
 }  // namespace tirramund::sim

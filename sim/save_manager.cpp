@@ -2,13 +2,13 @@
 
 #include <lua.hpp>
 
-#include "native/game_layout.hpp"
+#include "sim/engine/functions.hpp"
+#include "sim/engine/world.hpp"
 #include "sim/scenario.hpp"
 
 namespace tirramund::sim {
 namespace {
 
-namespace offsets = native::layout::offsets;
 
 // The game's save request (clan, save kind): recorded on the current world's save manager when it
 // manages that clan; other requests are ignored, as the game would.
@@ -17,8 +17,8 @@ void TIRRAMUND_GAME_ABI save_request_body(std::uintptr_t clan, std::uint8_t kind
     if (image == nullptr) return;
     const std::uintptr_t world = current_world(*image);
     if (world == 0) return;
-    const auto manager = get<std::uintptr_t>(world + offsets::kWorldSaveManager);
-    if (manager == 0 || get<std::uintptr_t>(manager + offsets::kSaveManagerClan) != clan) return;
+    const auto manager = get<std::uintptr_t>(world + engine::world::kSaveManager);
+    if (manager == 0 || get<std::uintptr_t>(manager + engine::save_manager::kClan) != clan) return;
     put(manager + kSaveManagerRequestCount, get<std::uint32_t>(manager + kSaveManagerRequestCount) + 1);
     put(manager + kSaveManagerLastKind, kind);
 }
@@ -28,8 +28,8 @@ int new_save_manager(lua_State* state) {
     Scenario& scenario = scenario_of(state);
     const auto clan = static_cast<std::uintptr_t>(luaL_checkinteger(state, 1));
     const std::uintptr_t manager = scenario.objects.create("SaveGameManager", kSaveManagerSize);
-    put(manager + offsets::kSaveManagerClan, clan);
-    put(scenario.world.address() + offsets::kWorldSaveManager, manager);
+    put(manager + engine::save_manager::kClan, clan);
+    put(scenario.world.address() + engine::world::kSaveManager, manager);
     lua_pushinteger(state, static_cast<lua_Integer>(manager));
     return 1;
 }
@@ -43,8 +43,7 @@ int save_requests(lua_State* state) {
 }
 
 void install(lua_State* state) {
-    scenario_of(state).image.set_function_body(native::layout::GameFunctionId::save_request,
-                                               reinterpret_cast<void*>(&save_request_body));
+    scenario_of(state).image.set_body<GameFunctionId::save_request>(&save_request_body);
     static const luaL_Reg functions[] = {
         {"save_manager", &new_save_manager},
         {"save_requests", &save_requests},

@@ -3,15 +3,15 @@
 #include <stdexcept>
 #include <vector>
 
-#include "native/game_layout_clan.hpp"
+#include "sim/engine/clan.hpp"
+#include "sim/engine/events.hpp"
+#include "sim/engine/objects.hpp"
 #include "sim/character.hpp"
 #include "sim/game_player.hpp"
 
 namespace tirramund::sim {
 namespace {
 
-namespace layout = native::layout;
-namespace offsets = native::layout::offsets;
 
 struct GameClass {
     std::uintptr_t image_base;
@@ -37,7 +37,7 @@ constexpr std::size_t kMaxClassNameLength = 1024;
 // StaticFindObject for classes, in the process's published game image.
 std::uintptr_t TIRRAMUND_GAME_ABI find_class(std::uintptr_t, std::uintptr_t outer, const char16_t* name, bool) {
     const GameImage* image = published_game_image();
-    if (image == nullptr || name == nullptr || (outer != 0 && outer != layout::kAnyPackage)) return 0;
+    if (image == nullptr || name == nullptr || (outer != 0 && outer != engine::kAnyPackage)) return 0;
     std::u16string wanted;
     for (std::size_t i = 0; name[i] != 0; ++i) {
         if (i >= kMaxClassNameLength) return 0;
@@ -79,8 +79,8 @@ void TIRRAMUND_GAME_ABI dispatch_event(std::uintptr_t target, std::uintptr_t eve
 
 void release_reference(std::uintptr_t reference) {
     if (reference == 0) return;
-    const auto count = get<std::uint32_t>(reference + offsets::kMemberReferenceCount);
-    if (count > 0) put(reference + offsets::kMemberReferenceCount, count - 1);
+    const auto count = get<std::uint32_t>(reference + engine::member_reference::kCount);
+    if (count > 0) put(reference + engine::member_reference::kCount, count - 1);
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ void forget_game_classes(const ObjectArena& objects) {
 void SwitchEventQueue::push(std::uintptr_t event) {
     std::lock_guard lock(mutex_);
     if (pending_.size() >= kMaxPendingGameEvents) {
-        release_reference(get<std::uintptr_t>(event + offsets::kSwitchEventReference));
+        release_reference(get<std::uintptr_t>(event + engine::switch_character_event::kReference));
         return;
     }
     pending_.push_back(Pending{event, world_.frames_ticked()});
@@ -127,23 +127,23 @@ void SwitchEventQueue::handle_due(std::uintptr_t game_player, std::uint32_t hand
     const auto switch_function =
         image_.function<bool, std::uintptr_t, std::uintptr_t>(GameFunctionId::switch_player);
     for (const std::uintptr_t event : due) {
-        const auto reference = get<std::uintptr_t>(event + offsets::kSwitchEventReference);
+        const auto reference = get<std::uintptr_t>(event + engine::switch_character_event::kReference);
         const auto class_object = get<std::uintptr_t>(event + kObjectClass);
         const std::uintptr_t expected = [&] {
             ClassRegistry& table = registry();
             std::lock_guard lock(table.mutex);
             for (const GameClass& c : table.classes) {
-                if (c.image_base == image_.base() && c.name == layout::kSwitchCharacterEventClass) return c.object;
+                if (c.image_base == image_.base() && c.name == engine::switch_character_event::kClassName) return c.object;
             }
             return std::uintptr_t{0};
         }();
         const bool well_formed = class_object != 0 && class_object == expected &&
-                                 get<std::uint8_t>(event + offsets::kSwitchEventActive) ==
-                                     offsets::kSwitchEventActiveValue &&
-                                 get<std::uint8_t>(event + offsets::kSwitchEventMode) ==
-                                     offsets::kSwitchEventModeValue;
+                                 get<std::uint8_t>(event + engine::switch_character_event::kActive) ==
+                                     engine::switch_character_event::kActiveValue &&
+                                 get<std::uint8_t>(event + engine::switch_character_event::kMode) ==
+                                     engine::switch_character_event::kModeValue;
         const std::uintptr_t before = game_player_pawn(game_player);
-        if (well_formed && switch_function(game_player, get<std::uintptr_t>(event + offsets::kSwitchEventProcess))) {
+        if (well_formed && switch_function(game_player, get<std::uintptr_t>(event + engine::switch_character_event::kProcess))) {
             const std::uintptr_t body = game_player_pawn(game_player);
             if (body != before) {
                 Vec3 location = actor_location(body);
@@ -171,9 +171,9 @@ std::uint64_t SwitchEventQueue::handled() const {
 }
 
 void install_game_event_functions(GameImage& image) {
-    image.set_function_body(GameFunctionId::find_class, reinterpret_cast<void*>(&find_class));
-    image.set_function_body(GameFunctionId::construct_object, reinterpret_cast<void*>(&construct_object));
-    image.set_function_body(GameFunctionId::dispatch_event, reinterpret_cast<void*>(&dispatch_event));
+    image.set_body<GameFunctionId::find_class>(&find_class);
+    image.set_body<GameFunctionId::construct_object>(&construct_object);
+    image.set_body<GameFunctionId::dispatch_event>(&dispatch_event);
 }
 
 }  // namespace tirramund::sim

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "native/game_layout.hpp"
+#include "sim/engine/functions.hpp"
+#include "sim/engine/title.hpp"
 #include "sim/scenario.hpp"
 #include "sim/weak_references.hpp"
 
@@ -36,11 +37,11 @@ int new_title_widget(lua_State* state) {
     const std::uintptr_t widget = scenario.objects.create("TitleScreenWidget", kTitleWidgetSize);
     const std::uintptr_t owner = scenario.objects.create("TitlePlayerController", kTitleOwnerSize);
     const std::uintptr_t input_handler = scenario.objects.create("TitleInputHandler", 64);
-    put(widget + kTitleWidgetOwner, owner);
-    put(widget + kTitleWidgetInputHandler, input_handler);
-    put<std::uint8_t>(widget + kTitleWidgetHidden, 0);
-    put<std::uint8_t>(owner + kTitleOwnerInputActive, 1);
-    put_weak_reference(owner + kTitleOwnerActiveWidget, widget);
+    put(widget + engine::title_widget::kOwner, owner);
+    put(widget + engine::title_widget::kInputHandler, input_handler);
+    put<std::uint8_t>(widget + engine::title_widget::kHidden, 0);
+    put<std::uint8_t>(owner + engine::title_owner::kInputActive, 1);
+    put_weak_reference(owner + engine::title_owner::kActiveWidget, widget);
     lua_pushinteger(state, static_cast<lua_Integer>(widget));
     lua_pushinteger(state, static_cast<lua_Integer>(owner));
     return 2;
@@ -53,17 +54,17 @@ int set_title_state(lua_State* state) {
     const std::uintptr_t widget = address_at(state, 1);
     const std::string_view field = luaL_checkstring(state, 2);
     const auto value = static_cast<std::uintptr_t>(luaL_checkinteger(state, 3));
-    const auto owner = get<std::uintptr_t>(widget + kTitleWidgetOwner);
+    const auto owner = get<std::uintptr_t>(widget + engine::title_widget::kOwner);
     if (field == "owner") {
-        put(widget + kTitleWidgetOwner, value);
+        put(widget + engine::title_widget::kOwner, value);
     } else if (field == "input_handler") {
-        put(widget + kTitleWidgetInputHandler, value);
+        put(widget + engine::title_widget::kInputHandler, value);
     } else if (field == "hidden") {
-        put(widget + kTitleWidgetHidden, static_cast<std::uint8_t>(value));
+        put(widget + engine::title_widget::kHidden, static_cast<std::uint8_t>(value));
     } else if (field == "input_active" && owner != 0) {
-        put(owner + kTitleOwnerInputActive, static_cast<std::uint8_t>(value));
+        put(owner + engine::title_owner::kInputActive, static_cast<std::uint8_t>(value));
     } else if (field == "active_widget" && owner != 0) {
-        put_weak_reference(owner + kTitleOwnerActiveWidget, value);
+        put_weak_reference(owner + engine::title_owner::kActiveWidget, value);
     } else {
         return luaL_error(state, "unknown title field '%s' (or the widget has no owner)", field.data());
     }
@@ -85,8 +86,7 @@ int title_login_faults(lua_State* state) {
 }
 
 void install(lua_State* state) {
-    scenario_of(state).image.set_function_body(native::layout::GameFunctionId::title_login,
-                                               reinterpret_cast<void*>(&title_login_body));
+    scenario_of(state).image.set_body<GameFunctionId::title_login>(&title_login_body);
     static const luaL_Reg functions[] = {
         {"title_widget", &new_title_widget},
         {"set_title_state", &set_title_state},

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "native/game_layout.hpp"
+#include "sim/engine/functions.hpp"
 #include "sim/scenario.hpp"
 
 namespace tirramund::sim {
@@ -42,8 +42,7 @@ int lua_weak_reference(lua_State* state) {
 }
 
 void install(lua_State* state) {
-    scenario_of(state).image.set_function_body(native::layout::GameFunctionId::resolve_weak_reference,
-                                               reinterpret_cast<void*>(&resolver_body));
+    scenario_of(state).image.set_body<GameFunctionId::resolve_weak_reference>(&resolver_body);
     lua_pushcfunction(state, &lua_weak_reference);
     lua_setfield(state, -2, "weak_reference");
 }

@@ -1,5 +1,8 @@
 // Pinned identity of the stand-in profile. Every value is the stand-in's: taken at build time from the
 // stand-in scripting host file and a laid-out stand-in image (generated header, see CMakeLists.txt).
+// The stand-in describes its functions by RVA in its own books; a function of the module's table
+// that the stand-in has not at that RVA, or compares over another width, gets no pinned code, so
+// its check refuses as it would against another build.
 
 #include <algorithm>
 
@@ -28,8 +31,11 @@ PinnedIdentity make_stand_in_identity() {
     identity.get_integer_prefix = stand_in(kStandInGetIntegerPrefix);
     identity.set_integer_prefix = stand_in(kStandInSetIntegerPrefix);
     for (const auto& info : layout::kGameFunctions) {
-        identity.game_code[static_cast<std::size_t>(info.id)] =
-            stand_in(kStandInGameCode[static_cast<std::size_t>(info.id)], info.identity_width);
+        PinnedBytes& pinned = identity.game_code[static_cast<std::size_t>(info.id)];
+        pinned.width = info.identity_width;
+        for (const StandInGameCode& code : kStandInGameCode) {
+            if (code.rva == info.rva && code.width == info.identity_width) pinned = stand_in(code.bytes, code.width);
+        }
     }
     return identity;
 }

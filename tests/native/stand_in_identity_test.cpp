@@ -22,6 +22,14 @@ namespace native = tirramund::native;
 namespace sim = tirramund::sim;
 namespace layout = native::layout;
 
+// The stand-in's own function at the offset the module's table names.
+sim::GameFunctionId stand_in_function(layout::GameFunctionId id) {
+    const auto found = sim::GameImage::function_at(layout::game_function(id).rva);
+    if (!found) throw std::logic_error("the stand-in has no function at the offset of " +
+                                       std::string(layout::game_function(id).name));
+    return *found;
+}
+
 std::string identity_outcome(std::uintptr_t base) {
     try {
         native::check_image_identity(base);
@@ -79,7 +87,7 @@ TEST(CodeIdentity, APatchedPrologueFailsItsGroupWithTheGroupsMessage) {
             for (const std::size_t offset : {std::size_t{0}, std::size_t{width - 1u}}) {
                 sim::GameImage image;
                 const native::GameImage record{image.base(), image.size()};
-                image.patch_code(entry.function, offset, 0xE9);
+                image.patch_code(stand_in_function(entry.function), offset, 0xE9);
                 EXPECT_EQ(native::first_code_mismatch(record, group), entry.mismatch_message)
                     << layout::game_function(entry.function).name << " at " << offset;
                 EXPECT_THROW(native::require_code_identity(record, group), std::runtime_error);
@@ -92,8 +100,8 @@ TEST(CodeIdentity, BytesPastTheWidthAndSlotSwapsDoNotCount) {
     sim::GameImage image;
     const native::GameImage record{image.base(), image.size()};
     const auto tick = layout::GameFunctionId::world_tick;
-    image.patch_code(tick, layout::game_function(tick).identity_width, 0x90);
-    image.set_function_body(tick, nullptr);  // what a detour on the stand-in changes
+    image.patch_code(stand_in_function(tick), layout::game_function(tick).identity_width, 0x90);
+    image.set_function_body(stand_in_function(tick), nullptr);  // what a detour on the stand-in changes
     EXPECT_TRUE(native::code_identity_matches(record, tick));
 }
 

@@ -10,22 +10,22 @@
 namespace tirramund::sim::testing_support {
 namespace {
 
-Rotator read_rotation(std::uintptr_t root, signatures::QuatToRotator convert) {
+Rotator read_rotation(std::uintptr_t root, engine::FunctionType<GameFunctionId::quat_to_rotator> convert) {
     float rotator[3] = {};
-    EXPECT_EQ(convert(reinterpret_cast<const float*>(root + offsets::kComponentWorldRotation), rotator), rotator);
+    EXPECT_EQ(convert(reinterpret_cast<const float*>(root + engine::scene_component::kWorldRotation), rotator), rotator);
     return Rotator{rotator[0], rotator[1], rotator[2]};
 }
 
 TEST_F(ClanWorldTest, MoveAndTeleportMoveTheRootComponent) {
-    const auto move = function<signatures::MoveActor>(GameFunctionId::move_actor);
-    const auto teleport = function<signatures::TeleportActor>(GameFunctionId::teleport_actor);
-    const auto convert = function<signatures::QuatToRotator>(GameFunctionId::quat_to_rotator);
+    const auto move = image.function<GameFunctionId::move_actor>();
+    const auto teleport = image.function<GameFunctionId::teleport_actor>();
+    const auto convert = image.function<GameFunctionId::quat_to_rotator>();
     const std::uintptr_t body = actor(kAdult);
-    const std::uintptr_t root = field(body, offsets::kActorRootComponent);
+    const std::uintptr_t root = field(body, engine::actor::kRootComponent);
 
     const float location[3] = {120.5f, -40.0f, 96.0f};
     const float rotation[3] = {10.0f, -170.0f, 5.0f};
-    ASSERT_TRUE(move(body, location, rotation, false, nullptr, layout::kTeleportPhysics));
+    ASSERT_TRUE(move(body, location, rotation, false, nullptr, engine::kTeleportPhysics));
     EXPECT_EQ(root_location(body).x, 120.5f);
     EXPECT_EQ(root_location(body).y, -40.0f);
     EXPECT_EQ(root_location(body).z, 96.0f);
@@ -44,7 +44,7 @@ TEST_F(ClanWorldTest, MoveAndTeleportMoveTheRootComponent) {
     EXPECT_NEAR(read_rotation(root, convert).yaw, 45.0f, 1e-3);
 
     const float bad[3] = {NAN, 0, 0};
-    EXPECT_FALSE(move(body, bad, facing, false, nullptr, layout::kTeleportPhysics));
+    EXPECT_FALSE(move(body, bad, facing, false, nullptr, engine::kTeleportPhysics));
     EXPECT_EQ(root_location(body).x, -300.0f);
 }
 
@@ -59,16 +59,16 @@ TEST(RotationTest, QuaternionRoundTripsKeepTheAngles) {
 }
 
 TEST_F(ClanWorldTest, TickAndLogicSwitchesChangeWhatTheGettersReport) {
-    const auto set_actor_tick = function<signatures::SetActorTickEnabled>(GameFunctionId::set_actor_tick_enabled);
-    const auto is_actor_tick = function<signatures::IsActorTickEnabled>(GameFunctionId::is_actor_tick_enabled);
+    const auto set_actor_tick = image.function<GameFunctionId::set_actor_tick_enabled>();
+    const auto is_actor_tick = image.function<GameFunctionId::is_actor_tick_enabled>();
     const auto set_component_tick =
-        function<signatures::SetComponentTickEnabled>(GameFunctionId::set_component_tick_enabled);
+        image.function<GameFunctionId::set_component_tick_enabled>();
     const auto is_component_tick =
-        function<signatures::IsComponentTickEnabled>(GameFunctionId::is_component_tick_enabled);
-    const auto set_logic = function<signatures::SetLogicEnabled>(GameFunctionId::set_logic_enabled);
+        image.function<GameFunctionId::is_component_tick_enabled>();
+    const auto set_logic = image.function<GameFunctionId::set_logic_enabled>();
     const std::uintptr_t body = actor(kAdult);
-    const std::uintptr_t movement = field(body, offsets::kCharacterMovement);
-    const std::uintptr_t controller = field(body, offsets::kPawnController);
+    const std::uintptr_t movement = field(body, engine::character::kMovement);
+    const std::uintptr_t controller = field(body, engine::pawn::kController);
 
     for (const std::uintptr_t a : {body, controller}) {
         EXPECT_TRUE(is_actor_tick(a));
@@ -82,27 +82,27 @@ TEST_F(ClanWorldTest, TickAndLogicSwitchesChangeWhatTheGettersReport) {
     EXPECT_FALSE(is_component_tick(movement));
     EXPECT_TRUE(is_actor_tick(body)) << "the component's tick is its own";
 
-    const std::uint32_t flags = get<std::uint32_t>(body + offsets::kCharacterFlags);
-    put<std::uint32_t>(body + offsets::kCharacterFlags, flags | 0x40);  // an unrelated flag stays
+    const std::uint32_t flags = get<std::uint32_t>(body + engine::character::kFlags);
+    put<std::uint32_t>(body + engine::character::kFlags, flags | 0x40);  // an unrelated flag stays
     set_logic(body, false);
-    EXPECT_EQ(get<std::uint32_t>(body + offsets::kCharacterFlags), (flags | 0x40) & ~offsets::kLogicEnabledBit);
+    EXPECT_EQ(get<std::uint32_t>(body + engine::character::kFlags), (flags | 0x40) & ~engine::character::kLogicEnabled);
     set_logic(body, true);
-    EXPECT_EQ(get<std::uint32_t>(body + offsets::kCharacterFlags), flags | 0x40);
+    EXPECT_EQ(get<std::uint32_t>(body + engine::character::kFlags), flags | 0x40);
 }
 
 TEST_F(ClanWorldTest, FinishingACustomAnimationClearsItsActiveByte) {
     const std::uintptr_t body = actor(kAdult);
     set_custom_animation_playing(clan->member(kAdult)->body, true);
-    const std::uintptr_t holder = field(body, offsets::kCharacterCustomAnimation);
-    const std::uintptr_t state = field(holder, offsets::kCustomAnimationState);
-    ASSERT_EQ(get<std::uint8_t>(state + offsets::kCustomAnimationActive), 1);
-    function<signatures::FinishCustomAnimation>(GameFunctionId::finish_custom_animation)(holder);
-    EXPECT_EQ(get<std::uint8_t>(state + offsets::kCustomAnimationActive), 0);
+    const std::uintptr_t holder = field(body, engine::character::kCustomAnimation);
+    const std::uintptr_t state = field(holder, engine::custom_animation::kState);
+    ASSERT_EQ(get<std::uint8_t>(state + engine::custom_animation::kActive), 1);
+    image.function<GameFunctionId::finish_custom_animation>()(holder);
+    EXPECT_EQ(get<std::uint8_t>(state + engine::custom_animation::kActive), 0);
 }
 
 TEST_F(ClanWorldTest, BoundsSurroundTheBody) {
     float origin[3] = {}, extent[3] = {};
-    function<signatures::ActorBounds>(GameFunctionId::actor_bounds)(actor(kAdult), true, origin, extent);
+    image.function<GameFunctionId::actor_bounds>()(actor(kAdult), true, origin, extent);
     EXPECT_EQ(origin[0], 500.0f);
     EXPECT_EQ(origin[2], 100.0f);
     EXPECT_EQ(extent[2], kDefaultBoundsExtent.z);
@@ -133,14 +133,14 @@ TEST_F(ClanWorldTest, AnotherWorldLeavesTheClanWorldsFrameInPlace) {
 
 TEST_F(ClanWorldTest, AiWalkingStopsWhenAnyOfItsSwitchesIsOff) {
     const std::uintptr_t body = actor(kAdult);
-    const std::uintptr_t controller = field(body, offsets::kPawnController);
-    const std::uintptr_t movement = field(body, offsets::kCharacterMovement);
+    const std::uintptr_t controller = field(body, engine::pawn::kController);
+    const std::uintptr_t movement = field(body, engine::character::kMovement);
     const std::uintptr_t process = clan->member(kAdult)->entry.process;
-    const auto set_actor_tick = function<signatures::SetActorTickEnabled>(GameFunctionId::set_actor_tick_enabled);
+    const auto set_actor_tick = image.function<GameFunctionId::set_actor_tick_enabled>();
     const auto set_component_tick =
-        function<signatures::SetComponentTickEnabled>(GameFunctionId::set_component_tick_enabled);
-    const auto set_logic = function<signatures::SetLogicEnabled>(GameFunctionId::set_logic_enabled);
-    const auto set_update = function<signatures::SetUpdateEnabled>(GameFunctionId::set_update_enabled);
+        image.function<GameFunctionId::set_component_tick_enabled>();
+    const auto set_logic = image.function<GameFunctionId::set_logic_enabled>();
+    const auto set_update = image.function<GameFunctionId::set_update_enabled>();
     clan->set_wander(kAdult, 60.0f, 0.0f);
     clan->set_wander(kPlayed, 60.0f, 0.0f);
 

@@ -10,14 +10,14 @@ namespace tirramund::sim::testing_support {
 namespace {
 
 // A stand-in detour on the HUD draw: the game's draw, then one text, as the module's detour does.
-signatures::HudDraw g_original_hud_draw = nullptr;
-signatures::DrawText g_draw_text = nullptr;
+engine::FunctionType<GameFunctionId::hud_draw> g_original_hud_draw = nullptr;
+engine::FunctionType<GameFunctionId::draw_text> g_draw_text = nullptr;
 std::u16string g_text = u"Дара";
 
 void TIRRAMUND_GAME_ABI hud_draw_detour(std::uintptr_t hud) {
     g_original_hud_draw(hud);
     std::u16string units = g_text;
-    const layout::EngineString text{units.data(), static_cast<std::int32_t>(units.size() + 1),
+    const engine::EngineString text{units.data(), static_cast<std::int32_t>(units.size() + 1),
                                     static_cast<std::int32_t>(units.size() + 1)};
     const float colour[4] = {1.0f, 0.96f, 0.81f, 1.0f};
     g_draw_text(hud, &text, colour, 100.0f, 50.0f, 0, 1.1f, false);
@@ -25,22 +25,22 @@ void TIRRAMUND_GAME_ABI hud_draw_detour(std::uintptr_t hud) {
 
 TEST_F(ClanWorldTest, HudBelongsToThePlayerControllerWithItsCanvas) {
     const std::uintptr_t hud = clan->hud().object;
-    EXPECT_EQ(field(hud, offsets::kHudOwner), clan->game_player().controller);
-    const std::uintptr_t canvas = field(hud, offsets::kHudCanvas);
-    EXPECT_EQ(get<float>(canvas + offsets::kCanvasWidth), 1920.0f);
-    EXPECT_EQ(get<float>(canvas + offsets::kCanvasHeight), 1080.0f);
+    EXPECT_EQ(field(hud, engine::hud::kOwner), clan->game_player().controller);
+    const std::uintptr_t canvas = field(hud, engine::hud::kCanvas);
+    EXPECT_EQ(get<float>(canvas + engine::canvas::kWidth), 1920.0f);
+    EXPECT_EQ(get<float>(canvas + engine::canvas::kHeight), 1080.0f);
 
     std::u16string units = u"Bran";
-    const layout::EngineString text{units.data(), 5, 5};
+    const engine::EngineString text{units.data(), 5, 5};
     float width = 0, height = 0;
-    function<signatures::TextSize>(GameFunctionId::text_size)(hud, &text, &width, &height, 0, 1.1f);
+    image.function<GameFunctionId::text_size>()(hud, &text, &width, &height, 0, 1.1f);
     EXPECT_FLOAT_EQ(width, 4 * kGlyphWidth * 1.1f);
     EXPECT_FLOAT_EQ(height, kLineHeight * 1.1f);
 }
 
 TEST_F(ClanWorldTest, EachFrameDrawsTheHudThroughItsOffsetAndRecordsTheTexts) {
-    g_original_hud_draw = reinterpret_cast<signatures::HudDraw>(image.slot_target(GameFunctionId::hud_draw));
-    g_draw_text = function<signatures::DrawText>(GameFunctionId::draw_text);
+    g_original_hud_draw = reinterpret_cast<engine::FunctionType<GameFunctionId::hud_draw>>(image.slot_target(GameFunctionId::hud_draw));
+    g_draw_text = image.function<GameFunctionId::draw_text>();
     image.set_function_body(GameFunctionId::hud_draw, reinterpret_cast<void*>(&hud_draw_detour));
 
     tick();
@@ -59,7 +59,7 @@ TEST_F(ClanWorldTest, EachFrameDrawsTheHudThroughItsOffsetAndRecordsTheTexts) {
 
 TEST_F(ClanWorldTest, ProjectionLooksFromBehindThePlayedBody) {
     tick();  // the camera follows the played body at (0, 0, 100), facing +x
-    const auto project = function<signatures::ProjectToScreen>(GameFunctionId::project_to_screen);
+    const auto project = image.function<GameFunctionId::project_to_screen>();
     const std::uintptr_t controller = clan->game_player().controller;
     float screen[2] = {};
     const float ahead[3] = {600.0f, 0.0f, 100.0f + kCameraHeight};

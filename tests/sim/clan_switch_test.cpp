@@ -10,47 +10,47 @@ namespace {
 class SwitchEventTest : public ClanWorldTest {
 protected:
     // What the module does to ask for member's body; returns the event.
-    std::uintptr_t request_switch(std::uint32_t member, std::uint8_t mode = offsets::kSwitchEventModeValue) {
-        const std::uintptr_t target = resolve(clan->game_player().object + offsets::kGamePlayerEventTarget);
+    std::uintptr_t request_switch(std::uint32_t member, std::uint8_t mode = engine::switch_character_event::kModeValue) {
+        const std::uintptr_t target = resolve(clan->game_player().object + engine::game_player::kEventTarget);
         EXPECT_NE(target, 0u);
-        const std::uintptr_t event_class = function<signatures::FindClass>(GameFunctionId::find_class)(
-            0, layout::kAnyPackage, layout::kSwitchCharacterEventClass, false);
+        const std::uintptr_t event_class = image.function<GameFunctionId::find_class>()(
+            0, engine::kAnyPackage, engine::switch_character_event::kClassName, false);
         EXPECT_NE(event_class, 0u);
-        const std::uintptr_t event = function<signatures::ConstructObject>(GameFunctionId::construct_object)(
+        const std::uintptr_t event = image.function<GameFunctionId::construct_object>()(
             event_class, target, 0, 0, 0, 0, false, nullptr, false);
         EXPECT_NE(event, 0u);
         EXPECT_TRUE(image.contains(field(event, 0)));
         const RosterEntry& entry = clan->member(member)->entry;
-        const std::uintptr_t count = entry.reference + offsets::kMemberReferenceCount;
+        const std::uintptr_t count = entry.reference + engine::member_reference::kCount;
         put(count, get<std::uint32_t>(count) + 1);
-        put(event + offsets::kSwitchEventActive, offsets::kSwitchEventActiveValue);
-        put(event + offsets::kSwitchEventProcess, entry.process);
-        put(event + offsets::kSwitchEventReference, entry.reference);
-        put(event + offsets::kSwitchEventMode, mode);
-        function<signatures::DispatchEvent>(GameFunctionId::dispatch_event)(target, event);
+        put(event + engine::switch_character_event::kActive, engine::switch_character_event::kActiveValue);
+        put(event + engine::switch_character_event::kProcess, entry.process);
+        put(event + engine::switch_character_event::kReference, entry.reference);
+        put(event + engine::switch_character_event::kMode, mode);
+        image.function<GameFunctionId::dispatch_event>()(target, event);
         return event;
     }
 
     std::uint32_t references(std::uint32_t member) const {
-        return get<std::uint32_t>(clan->member(member)->entry.reference + offsets::kMemberReferenceCount);
+        return get<std::uint32_t>(clan->member(member)->entry.reference + engine::member_reference::kCount);
     }
-    std::uintptr_t pawn_field() const { return field(clan->game_player().object, offsets::kGamePlayerPawn); }
+    std::uintptr_t pawn_field() const { return field(clan->game_player().object, engine::game_player::kPawn); }
 };
 
 TEST_F(SwitchEventTest, TheGameHandsTheBodyOverAFewFramesAfterTheEvent) {
     const std::uintptr_t event = request_switch(kAdult);
     EXPECT_EQ(references(kAdult), 2u);
     tick(kDefaultHandoverFrames - 1);
-    EXPECT_EQ(get<std::uint32_t>(clan->clan() + offsets::kClanCurrentMemberId), kPlayed);
+    EXPECT_EQ(get<std::uint32_t>(clan->clan() + engine::clan::kCurrentMemberId), kPlayed);
     EXPECT_EQ(pawn_field(), actor(kPlayed));
 
     tick();
-    EXPECT_EQ(get<std::uint32_t>(clan->clan() + offsets::kClanCurrentMemberId), kAdult);
-    EXPECT_EQ(get<std::uint8_t>(clan->clan() + offsets::kClanCurrentDemographics + offsets::kDemographicsVariant), 2)
+    EXPECT_EQ(get<std::uint32_t>(clan->clan() + engine::clan::kCurrentMemberId), kAdult);
+    EXPECT_EQ(get<std::uint8_t>(clan->clan() + engine::clan::kCurrentDemographics + engine::demographics::kVariant), 2)
         << "the clan's current record is the new member's";
     EXPECT_EQ(pawn_field(), actor(kAdult));
-    EXPECT_EQ(field(actor(kAdult), offsets::kPawnController), clan->game_player().controller);
-    EXPECT_EQ(field(actor(kPlayed), offsets::kPawnController), clan->member(kPlayed)->ai_controller)
+    EXPECT_EQ(field(actor(kAdult), engine::pawn::kController), clan->game_player().controller);
+    EXPECT_EQ(field(actor(kPlayed), engine::pawn::kController), clan->member(kPlayed)->ai_controller)
         << "the old body goes back to its AI";
     EXPECT_EQ(references(kAdult), 1u) << "the game drops the event's reference";
     EXPECT_EQ(field(event, 0), 0u) << "the handled event is destroyed";
@@ -87,10 +87,10 @@ TEST_F(SwitchEventTest, AMalformedEventIsDroppedWithItsReference) {
 }
 
 TEST_F(SwitchEventTest, ClassLookupFindsOnlyTheWholeNameInAnyPackage) {
-    const auto find_class = function<signatures::FindClass>(GameFunctionId::find_class);
-    EXPECT_NE(find_class(0, layout::kAnyPackage, u"SwitchCharacterEvent", false), 0u);
+    const auto find_class = image.function<GameFunctionId::find_class>();
+    EXPECT_NE(find_class(0, engine::kAnyPackage, u"SwitchCharacterEvent", false), 0u);
     EXPECT_NE(find_class(0, 0, u"SwitchCharacterEvent", false), 0u);
-    EXPECT_EQ(find_class(0, layout::kAnyPackage, u"SwitchCharacter", false), 0u);
+    EXPECT_EQ(find_class(0, engine::kAnyPackage, u"SwitchCharacter", false), 0u);
     EXPECT_EQ(find_class(0, clan->clan(), u"SwitchCharacterEvent", false), 0u);
 }
 
@@ -104,25 +104,25 @@ TEST_F(SwitchEventTest, TheGameCanSwitchThePlayerAwayByItself) {
 
 TEST_F(SwitchEventTest, TakingABodyFromItsControllerAndGivingItBack) {
     const std::uintptr_t body = actor(kPlayed);
-    const std::uintptr_t controller = field(body, offsets::kPawnController);
-    function<signatures::TakeBody>(GameFunctionId::take_body)(body, controller);
-    EXPECT_EQ(get<std::uint8_t>(body + offsets::kPawnControlFlags) & offsets::kPawnControlled, 0);
-    EXPECT_EQ(field(body, offsets::kPawnController), controller) << "the body still names its controller";
-    function<signatures::GiveBackBody>(GameFunctionId::give_back_body)(body, controller);
-    EXPECT_NE(get<std::uint8_t>(body + offsets::kPawnControlFlags) & offsets::kPawnControlled, 0);
+    const std::uintptr_t controller = field(body, engine::pawn::kController);
+    image.function<GameFunctionId::take_body>()(body, controller);
+    EXPECT_EQ(get<std::uint8_t>(body + engine::pawn::kControlFlags) & engine::pawn::kControlled, 0);
+    EXPECT_EQ(field(body, engine::pawn::kController), controller) << "the body still names its controller";
+    image.function<GameFunctionId::give_back_body>()(body, controller);
+    EXPECT_NE(get<std::uint8_t>(body + engine::pawn::kControlFlags) & engine::pawn::kControlled, 0);
 }
 
 TEST_F(SwitchEventTest, AReplacedBodyIsANewActorWithTheSameMesh) {
     const std::uintptr_t old = actor(kAdult);
-    const std::uintptr_t old_mesh_asset = field(field(old, offsets::kCharacterMesh), offsets::kMeshAsset);
+    const std::uintptr_t old_mesh_asset = field(field(old, engine::character::kMesh), engine::skeletal_mesh::kMeshAsset);
     const Character body = clan->replace_body(kAdult);
     EXPECT_NE(body.actor, old);
     EXPECT_EQ(field(old, 0), 0u) << "the old actor is destroyed";
-    EXPECT_EQ(function<signatures::GetMemberCharacter>(GameFunctionId::get_member_character)(clan->clan(), kAdult),
+    EXPECT_EQ(image.function<GameFunctionId::get_member_character>()(clan->clan(), kAdult),
               body.actor);
-    EXPECT_EQ(field(field(body.actor, offsets::kCharacterMesh), offsets::kMeshAsset), old_mesh_asset);
+    EXPECT_EQ(field(field(body.actor, engine::character::kMesh), engine::skeletal_mesh::kMeshAsset), old_mesh_asset);
     EXPECT_EQ(root_location(body.actor).x, 500.0f);
-    EXPECT_EQ(field(body.actor, offsets::kPawnController), clan->member(kAdult)->ai_controller);
+    EXPECT_EQ(field(body.actor, engine::pawn::kController), clan->member(kAdult)->ai_controller);
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+// Combat: a character's service container and its services (components named by class: combat,
+// health, wounds), the combat service's fight state, the damaged component and the damage event
+// of a damage call, and the two objects of an engagement.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tirramund::sim::engine {
+
+inline constexpr char kCombatServiceClass[] = "CDSCombat";
+inline constexpr char kHealthServiceClass[] = "CDSHealth";
+inline constexpr char kWoundsServiceClass[] = "CDSWounds";
+
+// The object at character::kServices.
+namespace service_container {
+inline constexpr std::size_t kServices = 304;      // service** data, then i32 count
+inline constexpr std::size_t kServiceCount = 312;
+inline constexpr std::uint32_t kMaxServices = 128;
+inline constexpr std::size_t kDead = 1016;         // u8, 1 once the character died
+}  // namespace service_container
+
+namespace combat_service {
+inline constexpr std::size_t kAttacker = 132;      // weak reference
+inline constexpr std::size_t kDefender = 140;      // weak reference
+inline constexpr std::size_t kResult = 2001;       // u8
+inline constexpr std::size_t kOutcome = 2002;      // u8
+}  // namespace combat_service
+
+namespace health_service {
+inline constexpr std::size_t kHealth = 88;         // f32
+}  // namespace health_service
+
+// First argument of the damage function.
+namespace damaged_component {
+inline constexpr std::size_t kOwner = 64;          // weak reference to the damaged actor
+inline constexpr std::size_t kHealthService = 104; // weak reference
+}  // namespace damaged_component
+
+// Second argument of the damage function.
+namespace damage_event {
+inline constexpr std::size_t kType = 40;           // u8
+inline constexpr std::size_t kSource = 41;         // u8: 1 a blow; 6, 7, 8 outcomes of a fight
+inline constexpr std::size_t kSourceActor = 56;    // weak reference
+}  // namespace damage_event
+
+// Arguments of the engage function: the acting object and the target holder.
+namespace engage_actor {
+inline constexpr std::size_t kOwner = 64;          // weak reference to the acting character
+}  // namespace engage_actor
+namespace engage_holder {
+inline constexpr std::size_t kTargetLink = 824;    // weak reference to the link object
+}  // namespace engage_holder
+namespace engage_link {
+inline constexpr std::size_t kTarget = 720;        // weak reference to the target
+}  // namespace engage_link
+
+}  // namespace tirramund::sim::engine
