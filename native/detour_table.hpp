@@ -61,7 +61,10 @@ using AudioFunction = platform::GameFunction<std::uint32_t, std::uintptr_t /*aud
                                              const layout::EngineString* /*sound event name*/>;
 using SleepRequestFunction = platform::GameFunction<void, std::uintptr_t /*time cycle*/,
                                                     std::uintptr_t /*requested target*/>;
-using SleepEndFunction = platform::GameFunction<void, std::uintptr_t /*time cycle*/>;
+// Only the time cycle is known of the sleep end's arguments: the next three integer registers are
+// passed on as they came, so a second argument the real build may have is not lost.
+using SleepEndFunction = platform::GameFunction<void, std::uintptr_t /*time cycle*/, std::uint64_t, std::uint64_t,
+                                                std::uint64_t>;
 
 struct DetourEntry {
     Hook hook;
@@ -72,7 +75,8 @@ struct DetourEntry {
 // In table order (creation and enabling order).
 const std::array<DetourEntry, kHookCount>& detour_entries();
 
-// The trampoline of a hook: the address through which its detour calls the game function. Null
+// The address through which a hook's detour calls the game function: the trampoline while the hook
+// exists; once the hook is undone, the game function's own entry (its original code again). Null
 // until the hook was created.
 void* trampoline(Hook hook);
 void set_trampoline(Hook hook, void* address);

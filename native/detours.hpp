@@ -22,6 +22,6 @@ std::uint64_t TIRRAMUND_GAME_ABI engage_detour(std::uintptr_t acting, std::uintp
 std::uint8_t TIRRAMUND_GAME_ABI combat_confirm_detour(std::uintptr_t service, std::uint8_t value);
 std::uint32_t TIRRAMUND_GAME_ABI audio_detour(std::uintptr_t component, const layout::EngineString* name);
 void TIRRAMUND_GAME_ABI sleep_request_detour(std::uintptr_t time_cycle, std::uintptr_t target);
-void TIRRAMUND_GAME_ABI sleep_end_detour(std::uintptr_t time_cycle);
+void TIRRAMUND_GAME_ABI sleep_end_detour(std::uintptr_t time_cycle, std::uint64_t b, std::uint64_t c, std::uint64_t d);
 
 }  // namespace tirramund::native

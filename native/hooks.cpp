@@ -16,13 +16,16 @@ void* target_of(const GameImage& image, const DetourEntry& entry) {
     return reinterpret_cast<void*>(image.address(layout::game_function(entry.function).rva));
 }
 
-// Disables and removes the first count hooks of the table. Their trampolines stay recorded: a call
-// already inside a detour may still be on its way to one.
+// Disables and removes the first count hooks of the table, last first. A detour may still be
+// running, or be called once more by a call already on its way: once a hook is disabled the target
+// runs its original code again, so the detour is pointed there before the hook is removed. The
+// slot-swap engine's trampoline would stay valid, but MinHook frees a trampoline with its hook.
 void undo_hooks(const GameImage& image, std::size_t count) {
     const auto& entries = detour_entries();
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = count; i-- > 0;) {
         void* target = target_of(image, entries[i]);
         platform::detour_disable(target);  // "disabled" for a hook never enabled is expected
+        set_trampoline(entries[i].hook, target);
         platform::detour_remove(target);
     }
 }

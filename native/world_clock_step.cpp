@@ -48,9 +48,10 @@ void TIRRAMUND_GAME_ABI sleep_request_detour(std::uintptr_t time_cycle, std::uin
     trampoline_as<SleepRequestFunction>(Hook::sleep_request)(time_cycle, target);
 }
 
-void TIRRAMUND_GAME_ABI sleep_end_detour(std::uintptr_t time_cycle) {
+void TIRRAMUND_GAME_ABI sleep_end_detour(std::uintptr_t time_cycle, std::uint64_t b, std::uint64_t c,
+                                         std::uint64_t d) {
     if (AdapterSession* session = running_session()) note_sleep_end(session->world_clock, time_cycle);
-    trampoline_as<SleepEndFunction>(Hook::sleep_end)(time_cycle);
+    trampoline_as<SleepEndFunction>(Hook::sleep_end)(time_cycle, b, c, d);
 }
 
 }  // namespace tirramund::native

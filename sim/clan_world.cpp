@@ -117,6 +117,7 @@ ClanWorld::ClanWorld(GameImage& image, ObjectArena& objects, World& world, const
             member.body = create_character(objects_, setup.id, setup.location, Rotator{0, setup.yaw, 0}, 0,
                                            member_mesh_path(setup.name));
             member.ai_controller = create_ai_controller(objects_, member.body.actor);
+            world_.add_skeletal_mesh(member.body.mesh);
         }
         const std::uintptr_t process = create_member_process(
             objects_, Demographics{setup.id, setup.life_stage, setup.variant, setup.available});
@@ -149,6 +150,7 @@ ClanWorld::~ClanWorld() {
     FrameLinks& table = frame_links();
     std::lock_guard lock(table.mutex);
     std::erase_if(table.links, [&](const FrameLink& link) { return link.clan_world == this; });
+    for (const Member& m : members_) world_.remove_skeletal_mesh(m.body.mesh);
     put<std::uintptr_t>(player_.event_target + kEventTargetQueue, 0);
     forget_game_classes(objects_);
 }
@@ -182,8 +184,7 @@ void ClanWorld::set_playing(bool playing) { sim::set_playing(player_, playing); 
 bool ClanWorld::game_switches_player(std::uint32_t id) {
     const Member* m = member(id);
     if (m == nullptr) return false;
-    return image_.function<bool, std::uintptr_t, std::uintptr_t>(GameFunctionId::switch_player)(player_.object,
-                                                                                              m->entry.process);
+    return image_.call<GameFunctionId::switch_player>(player_.object, m->entry.process);
 }
 
 Character ClanWorld::replace_body(std::uint32_t id) {
@@ -204,6 +205,8 @@ Character ClanWorld::replace_body(std::uint32_t id) {
         possess(m->ai_controller, body.actor);
     }
     walking_.stop(old.actor);
+    world_.remove_skeletal_mesh(old.mesh);
+    world_.add_skeletal_mesh(body.mesh);
     objects_.retire(old.actor);
     m->body = body;
     return body;
@@ -240,7 +243,7 @@ void ClanWorld::frame(float delta_seconds) {
     }
 
     follow_pawn_with_camera(player_.controller);
-    image_.function<void, std::uintptr_t>(GameFunctionId::hud_draw)(hud_.object);
+    image_.call<GameFunctionId::hud_draw>(hud_.object);
 }
 
 }  // namespace tirramund::sim

@@ -2,9 +2,10 @@
 // A small but behaving clan world on top of a stand-in world: a clan with its members (process
 // objects, member objects and references, bodies with AI controllers), the local game player with its
 // player controller, HUD and event target, and every game function of this world installed at its
-// offset. Each frame, inside the world's tick (so before a detour on UWorld::Tick returns), the game
-// handles due switch events, walks scripted walkers, lets AI members wander, moves the camera and
-// draws the HUD through the HUD draw function at its offset.
+// offset. Each frame, inside the world's tick (so before a detour on UWorld::Tick returns), the engine
+// animates every member's body (the world's skeletal meshes, world.hpp), then the game handles due
+// switch events, walks scripted walkers, lets AI members wander, moves the camera and draws the HUD
+// through the HUD draw function at its offset.
 //
 // Create it before the module hooks UWorld::Tick: it chains its frame onto the world's tick body
 // (and refuses with std::logic_error once something else holds that slot).

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "sim/engine/build.hpp"
 #include "sim/engine/pe_image.hpp"
@@ -42,11 +43,14 @@ constexpr bool functions_fit() {
     for (std::size_t i = 1; i < rvas.size(); ++i) {
         if (rvas[i] - rvas[i - 1] < kFunctionThunkLength) return false;
     }
+    for (const std::uint32_t rva : rvas) {
+        if (rva < kSleepCallSiteRva + kSleepCallSiteLength && kSleepCallSiteRva < rva + kFunctionThunkLength) return false;
+    }
     return rvas.back() + kFunctionThunkLength <= kFunctionSlotsRva &&
            kFunctionSlotsRva + 8 * kGameFunctionCount <= kClassTablesRva &&
            kClassTablesRva + kClassTableStride * kMaxClasses <= kImageSize;
 }
-static_assert(functions_fit(), "stand-in functions overlap each other or the slot and class tables");
+static_assert(functions_fit(), "stand-in functions overlap each other, the sleep call site or the tables");
 static_assert(engine::globals::kCurrentWorld + 8 <= kFunctionSlotsRva);
 
 constexpr std::string_view kDamageNames[] = {
@@ -55,7 +59,18 @@ constexpr std::string_view kDamageNames[] = {
 
 }  // namespace
 
-std::uint64_t TIRRAMUND_GAME_ABI stub_game_function(void*, void*, void*, void*) { return 0; }
+template <std::size_t... index>
+constexpr std::array<void*, kGameFunctionCount> zero_bodies(std::index_sequence<index...>) {
+    return {reinterpret_cast<void*>(kZeroBody<static_cast<GameFunctionId>(index)>)...};
+}
+// By GameFunctionId.
+const std::array<void*, kGameFunctionCount> kZeroBodies = zero_bodies(std::make_index_sequence<kGameFunctionCount>{});
+
+// The sleep call site: sub rsp, 40 (shadow space, aligned); call rel32 (the sleep request); add rsp, 40; ret.
+constexpr std::uint8_t kSleepCallSiteCode[kSleepCallSiteLength] = {
+    0x48, 0x83, 0xEC, 0x28, 0xE8, 0, 0, 0, 0, 0x48, 0x83, 0xC4, 0x28, 0xC3};
+constexpr std::uint32_t kSleepCallOperandOffset = 5;
+static_assert(kSleepCallSiteRva + kSleepCallOperandOffset + 4 == engine::kSleepRequestReturnRva);
 
 std::string_view image_damage_name(ImageDamage damage) { return kDamageNames[static_cast<std::size_t>(damage)]; }
 
@@ -129,8 +144,13 @@ void GameImage::write_functions() {
         std::memcpy(reinterpret_cast<void*>(code), kIndirectJump, sizeof kIndirectJump);
         const auto slot_rva = static_cast<std::int64_t>(slot_address(info.id) - base_);
         put<std::int32_t>(code + 2, static_cast<std::int32_t>(slot_rva - (static_cast<std::int64_t>(info.rva) + 6)));
-        set_function_body(info.id, reinterpret_cast<void*>(&stub_game_function));
+        set_function_body(info.id, kZeroBodies[static_cast<std::size_t>(info.id)]);
     }
+    const std::uintptr_t site = address(kSleepCallSiteRva);
+    std::memcpy(reinterpret_cast<void*>(site), kSleepCallSiteCode, sizeof kSleepCallSiteCode);
+    const auto request = static_cast<std::int64_t>(engine::game_function(GameFunctionId::time_cycle_sleep_request).rva);
+    put<std::int32_t>(site + kSleepCallOperandOffset,
+                      static_cast<std::int32_t>(request - static_cast<std::int64_t>(engine::kSleepRequestReturnRva)));
 }
 
 std::uintptr_t GameImage::function_address(GameFunctionId function) const {
@@ -144,8 +164,8 @@ std::optional<GameFunctionId> GameImage::function_at(std::uint32_t rva) {
     return std::nullopt;
 }
 
-bool GameImage::has_stub_body(GameFunctionId function) const {
-    return slot_target(function) == reinterpret_cast<void*>(&stub_game_function);
+bool GameImage::has_zero_body(GameFunctionId function) const {
+    return slot_target(function) == kZeroBodies[static_cast<std::size_t>(function)];
 }
 
 std::uintptr_t GameImage::slot_address(GameFunctionId function) const {

@@ -20,9 +20,11 @@
 #include <vector>
 
 #include <optional>
+#include <type_traits>
 
 #include "platform/game_call.hpp"
 #include "sim/engine/signatures.hpp"
+#include "sim/engine/time_cycle.hpp"
 
 namespace tirramund::sim {
 
@@ -57,8 +59,23 @@ enum class ImageDamage {
 std::string_view image_damage_name(ImageDamage damage);
 bool parse_image_damage(std::string_view name, ImageDamage& damage);
 
-// A stub body every function starts with: takes up to four arguments, returns 0.
-std::uint64_t TIRRAMUND_GAME_ABI stub_game_function(void*, void*, void*, void*);
+// The body every function starts with: it takes the function's own arguments and returns zero.
+template <class Function>
+struct ZeroBody;
+template <class Result, class... Args>
+struct ZeroBody<platform::GameFunction<Result, Args...>> {
+    static Result TIRRAMUND_GAME_ABI body(Args...) {
+        if constexpr (!std::is_void_v<Result>) return Result{};
+    }
+};
+template <GameFunctionId id>
+inline constexpr engine::FunctionType<id> kZeroBody = &ZeroBody<engine::FunctionType<id>>::body;
+
+// The game's own call of the sleep request (from a bed): a small routine in the image whose call of
+// the sleep request returns to engine::kSleepRequestReturnRva, as the game's does.
+using SleepCallSite = platform::GameFunction<void, engine::Object, std::uint32_t*>;
+inline constexpr std::uint32_t kSleepCallSiteLength = 9 + 5;  // sub rsp; call; add rsp; ret
+inline constexpr std::uint32_t kSleepCallSiteRva = engine::kSleepRequestReturnRva - 9;
 
 class GameImage {
 public:
@@ -74,10 +91,6 @@ public:
 
     // The function at its offset (the thunk): what the game's own callers and the module call.
     std::uintptr_t function_address(GameFunctionId function) const;
-    template <class Result, class... Params>
-    platform::GameFunction<Result, Params...> function(GameFunctionId id) const {
-        return platform::game_function_at<Result, Params...>(function_address(id));
-    }
     // The function at its offset with its own signature.
     template <GameFunctionId id>
     engine::FunctionType<id> function() const {
@@ -99,8 +112,10 @@ public:
     void set_body(engine::FunctionType<id> body) {
         set_function_body(id, reinterpret_cast<void*>(body));
     }
-    // Whether the function still has the stub body it starts with.
-    bool has_stub_body(GameFunctionId function) const;
+    // Whether the function still has the zero body it starts with.
+    bool has_zero_body(GameFunctionId function) const;
+    // The game's own sleep call site (see SleepCallSite).
+    SleepCallSite sleep_call_site() const { return reinterpret_cast<SleepCallSite>(address(kSleepCallSiteRva)); }
     // Replaces what the slot holds, untyped (scenarios pointing a slot elsewhere).
     void set_function_body(GameFunctionId function, void* body);
 

@@ -23,7 +23,7 @@ void GameThread::run(const std::function<void()>& work) {
 }
 
 void GameThread::tick_frame(float delta_seconds) {
-    const auto tick = image_.function<void, std::uintptr_t, std::int32_t, float>(GameFunctionId::world_tick);
+    const auto tick = image_.function<GameFunctionId::world_tick>();
     tick(current_world(image_), kLevelTickAll, delta_seconds);
     for (const std::uintptr_t extra : extra_worlds_) tick(extra, kLevelTickAll, delta_seconds);
 }

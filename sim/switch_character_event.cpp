@@ -125,7 +125,7 @@ void SwitchEventQueue::handle_due(std::uintptr_t game_player, std::uint32_t hand
         }
     }
     const auto switch_function =
-        image_.function<bool, std::uintptr_t, std::uintptr_t>(GameFunctionId::switch_player);
+        image_.function<GameFunctionId::switch_player>();
     for (const std::uintptr_t event : due) {
         const auto reference = get<std::uintptr_t>(event + engine::switch_character_event::kReference);
         const auto class_object = get<std::uintptr_t>(event + kObjectClass);
