@@ -37,7 +37,7 @@ std::optional<exchange::PoseExtension> read_animation_sample(std::uintptr_t inst
     RawAnimationSample raw;
     if (!read_field(instance, offsets::kAnimationFloatA, raw.float_a) ||
         !read_field(instance, offsets::kAnimationFloatB, raw.float_b) ||
-        !read_field(instance, offsets::kAnimationState, raw.state) ||
+        !read_field(instance, offsets::kAnimationInstanceState, raw.state) ||
         !read_field(instance, offsets::kAnimationCountC, raw.count_c) ||
         !read_field(instance, offsets::kAnimationCountD, raw.count_d) ||
         !read_field(instance, offsets::kAnimationFlagE, raw.flag_e) ||

@@ -1,15 +1,16 @@
 #pragma once
 // What the presentation capture and replay and the presentation channel read of build 5495393: the
-// animation instance's sampled fields, the skeletal mesh component's two bone buffers, the world's
-// levels and their actors, an actor's creation time, and the item registry's containers; then the
+// animation instance's sampled fields, the skeletal mesh component's two bone buffers, an actor's
+// creation time, and the item registry's containers; then the
 // signatures of the game functions called without a detour (the hooked ones are in detour_table.hpp).
 // Offsets of the clan world's own objects are in game_layout_clan.hpp.
 
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/game_call.hpp"
 #include "native/game_layout_clan.hpp"
+#include "native/game_layout_world.hpp"
+#include "platform/game_call.hpp"
 
 namespace tirramund::native::layout {
 
@@ -18,7 +19,7 @@ namespace offsets {
 // Animation instance: the sample (float A, float B, state byte, counts C and D, flags E, F, G).
 inline constexpr std::size_t kAnimationFloatA = 1644;   // f32
 inline constexpr std::size_t kAnimationFloatB = 2024;   // f32
-inline constexpr std::size_t kAnimationState = 1392;    // u8
+// The state byte is kAnimationInstanceState (game_layout_world.hpp).
 inline constexpr std::size_t kAnimationCountC = 5880;   // u32
 inline constexpr std::size_t kAnimationCountD = 6008;   // u32
 inline constexpr std::size_t kAnimationFlagE = 1653;    // u8
@@ -36,9 +37,7 @@ inline constexpr std::size_t kMeshEditableBoneArray = 1500;  // i32
 inline constexpr std::size_t kMeshReadBoneArray = 1504;      // i32
 inline constexpr std::size_t kBoneTransformSize = 48;        // quaternion, translation + pad, scale + pad
 
-// World and levels.
-inline constexpr std::size_t kWorldLevels = 352;        // data pointer, i32 count
-inline constexpr std::size_t kLevelActors = 160;        // data pointer, i32 count
+// Actors (the world's levels and their actor lists are in game_layout_world.hpp).
 inline constexpr std::size_t kActorCreationTime = 196;  // f32, world seconds
 
 // Item registry container.

@@ -35,7 +35,7 @@ bool GameTimeCycle::start_sleep(std::uintptr_t time_cycle, const SleepTarget& ta
 bool GameTimeCycle::end_sleep(std::uintptr_t time_cycle) const {
     const auto sleep_end = trampoline_as<SleepEndFunction>(Hook::sleep_end);
     if (sleep_end == nullptr) return false;
-    return platform::guarded_call(sleep_end, time_cycle);
+    return platform::guarded_call(sleep_end, time_cycle, std::uint64_t{0}, std::uint64_t{0}, std::uint64_t{0});
 }
 
 bool GameTimeCycle::set_clock(std::uintptr_t time_cycle, std::uint32_t value) const {

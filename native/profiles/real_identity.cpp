@@ -5,6 +5,20 @@
 // To fill in: the SHA-256 of UE4SS.dll; the first 11/12/24/8 bytes of its set_string, is_integer,
 // get_integer and set_integer; for every game function with an identity width, that many first
 // bytes at its RVA in the game executable.
+//
+// Also to be taken from the real build (the module uses a reading of its own until then):
+// - argument lists the documentation leaves open: UWorld::Tick's tick parameters (read as the
+//   engine's ELevelTick, float); PreUpdateAnimation's three arguments after the animation instance
+//   (read as float, 64-bit, 64-bit); HUD draw's arguments after the HUD (read as none); the sleep
+//   end's arguments after the time cycle (three integer registers are passed on unchanged, and the
+//   module's own call passes 0); the health setter's value type (float); the full argument lists
+//   of add movement input and input key; the results of take body, pickup task and hand slot item;
+// - offsets of game functions the documentation does not give: set relative location and
+//   rotation, set relative scale, the item registry singleton and its lookup, equip, unequip,
+//   reload slot, apply, initialise and fill item data, find object by name, create a named
+//   object, process a game event, destroy actor, the second object registry, derive and attach an
+//   additive, drop and carry a child, wound request, the two combat finishing functions,
+//   placement and input axis (sim/engine/functions.hpp lists them as the stand-in knows them).
 
 #include "native/pinned_identity.hpp"
 

@@ -81,9 +81,9 @@ TIRRAMUND_GAME_SIGNATURE(give_back_body, void, Object, Object);
 TIRRAMUND_GAME_SIGNATURE(bot_follow, void, Object, std::uint64_t);
 TIRRAMUND_GAME_SIGNATURE(bot_checked, void, Object);
 // (clan, stop flag, location, target object)
-TIRRAMUND_GAME_SIGNATURE(pickup_task, bool, Object, std::uint8_t, const float*, Object);
+TIRRAMUND_GAME_SIGNATURE(pickup_task, void, Object, std::uint8_t, const float*, Object);
 // (holder, slot index, out item)
-TIRRAMUND_GAME_SIGNATURE(hand_slot_item, Object*, Object, std::int32_t, Object*);
+TIRRAMUND_GAME_SIGNATURE(hand_slot_item, void, Object, std::int32_t, Object*);
 // (actor, location, rotation, sweep, hit result or 0, teleport kind) -> moved
 TIRRAMUND_GAME_SIGNATURE(move_actor, bool, Object, const float*, const float*, bool, void*, std::uint8_t);
 // (actor, location, rotation, is a test, skip checks) -> teleported
