@@ -54,6 +54,7 @@ RosterEntry add_clan_member(ObjectArena& objects, std::uintptr_t clan, std::uint
     entry.process = process;
     entry.reference = objects.create("ClanMemberReference", kMemberReferenceSize);
     put(entry.member_object + kMemberObjectCharacter, character);
+    put(process + engine::member_process::kMemberObject, entry.member_object);
     put(entry.reference + engine::member_reference::kCount, kInitialReferenceCount);
     put(end + engine::roster_entry::kMemberObject, entry.member_object);
     put(end + engine::roster_entry::kProcess, entry.process);

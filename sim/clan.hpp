@@ -12,7 +12,7 @@
 namespace tirramund::sim {
 
 inline constexpr std::size_t kClanObjectSize = 4096;
-inline constexpr std::size_t kMemberObjectSize = 256;
+inline constexpr std::size_t kMemberObjectSize = 512;
 inline constexpr std::size_t kMemberReferenceSize = 64;
 // Stand-in-only member object field: the member's current body (0 when not spawned).
 inline constexpr std::size_t kMemberObjectCharacter = 200;

@@ -62,6 +62,9 @@ void install_functions(GameImage& image) {
     install_game_event_functions(image);
     install_hud_functions(image);
     install_object_name_functions(image);
+    install_time_cycle_functions(image);
+    install_meteor_functions(image);
+    install_bot_functions(image);
     image.set_body<GameFunctionId::resolve_weak_reference>(&resolver_body);
 }
 
@@ -118,6 +121,7 @@ ClanWorld::ClanWorld(GameImage& image, ObjectArena& objects, World& world, const
                                            member_mesh_path(setup.name));
             member.ai_controller = create_ai_controller(objects_, member.body.actor);
             world_.add_skeletal_mesh(member.body.mesh);
+            give_hands(objects_, member.body.actor);
         }
         const std::uintptr_t process = create_member_process(
             objects_, Demographics{setup.id, setup.life_stage, setup.variant, setup.available});
@@ -134,6 +138,9 @@ ClanWorld::ClanWorld(GameImage& image, ObjectArena& objects, World& world, const
     hud_ = create_hud(objects_, controller, hud_recording_, options.canvas_width, options.canvas_height);
     put(controller + kControllerHud, hud_.object);
     follow_pawn_with_camera(controller);
+    time_cycle_ = std::make_unique<TimeCycle>(image_, objects_, clan_, options.start_clock);
+    levels_ = std::make_unique<WorldLevels>(objects_, world_.address(), options.levels, kLevelActorCapacity);
+    meteors_ = std::make_unique<Meteors>(objects_, *levels_, options.meteors);
 
     // The world's tick runs this clan world's frame from now on.
     FrameLinks& table = frame_links();
@@ -198,6 +205,7 @@ Character ClanWorld::replace_body(std::uint32_t id) {
     put(body.actor + kCharacterWander, wander);
     put(m->entry.member_object + kMemberObjectCharacter, body.actor);
     put(body.actor + kCharacterOwnController, m->ai_controller);
+    give_hands(objects_, body.actor);
     if (played) {
         possess(player_.controller, body.actor);
         put(player_.object + engine::game_player::kPawn, body.actor);
@@ -223,19 +231,26 @@ void ClanWorld::frame(float delta_seconds) {
     switch_events_->handle_due(player_.object, handover_frames_, handover_blocked_, handover_displacement_);
     walking_.step(delta_seconds);
 
+    time_cycle_->advance(delta_seconds);
     const std::uintptr_t played = pawn();
+    const Vec3 player_location = played != 0 ? actor_location(played) : Vec3{};
     for (const Member& m : members_) {
         const std::uintptr_t actor = m.body.actor;
         if (actor == 0 || actor == played || !(delta_seconds > 0)) continue;
         const float vx = get<float>(actor + kCharacterWander);
         const float vy = get<float>(actor + kCharacterWander + 4);
-        if (vx == 0 && vy == 0) continue;
+        const bool following = played != 0 && follows_player(m.entry.member_object);
+        if (vx == 0 && vy == 0 && !following) continue;
         const auto controller = get<std::uintptr_t>(actor + engine::pawn::kController);
         const bool thinking = actor_tick_enabled(actor) && logic_enabled(actor) &&
                               component_tick_enabled(m.body.movement) &&
                               (controller == 0 || actor_tick_enabled(controller)) &&
                               update_enabled(clan_, m.entry.process);
         if (!thinking) continue;
+        if (following) {
+            walk_after_player(actor, player_location, delta_seconds);
+            continue;
+        }
         Vec3 location = actor_location(actor);
         location.x += vx * delta_seconds;
         location.y += vy * delta_seconds;

@@ -15,12 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "sim/bots.hpp"
 #include "sim/character.hpp"
 #include "sim/clan.hpp"
 #include "sim/game_player.hpp"
 #include "sim/hud.hpp"
+#include "sim/levels.hpp"
 #include "sim/member_process.hpp"
+#include "sim/meteors.hpp"
 #include "sim/switch_character_event.hpp"
+#include "sim/time_cycle.hpp"
 #include "sim/walking.hpp"
 #include "sim/world.hpp"
 
@@ -43,7 +47,12 @@ struct ClanWorldOptions {
     float canvas_width = 1920.0f;
     float canvas_height = 1080.0f;
     std::uint32_t handover_frames = kDefaultHandoverFrames;
+    std::uint64_t start_clock = 1000;  // the time cycle's clock value
+    std::size_t levels = 2;            // the world's levels, each with room for kLevelActorCapacity actors
+    std::vector<MeteorSetup> meteors;
 };
+
+inline constexpr std::size_t kLevelActorCapacity = 64;
 
 struct Member {
     std::uint32_t id = 0;
@@ -68,6 +77,9 @@ public:
     HudRecording& hud_recording() { return hud_recording_; }
     Walking& walking() { return walking_; }
     const SwitchEventQueue& switch_events() const { return *switch_events_; }
+    TimeCycle& time_cycle() { return *time_cycle_; }
+    WorldLevels& levels() { return *levels_; }
+    Meteors& meteors() { return *meteors_; }
 
     std::vector<std::uint32_t> member_ids() const;
     // Null when there is no such member.
@@ -107,6 +119,9 @@ private:
     Hud hud_;
     Walking walking_;
     std::unique_ptr<SwitchEventQueue> switch_events_;
+    std::unique_ptr<TimeCycle> time_cycle_;
+    std::unique_ptr<WorldLevels> levels_;
+    std::unique_ptr<Meteors> meteors_;
     std::uint32_t handover_frames_;
     bool handover_blocked_ = false;
     Vec3 handover_displacement_;
