@@ -16,6 +16,7 @@
 #include "sim/engine/animation.hpp"
 #include "sim/engine/clan.hpp"
 #include "platform/guarded_memory.hpp"
+#include "sim/clan_lua_api.hpp"
 #include "sim/clan_world.hpp"
 #include "sim/controller.hpp"
 #include "sim/object_names.hpp"
@@ -36,7 +37,9 @@ ClanWorlds& clan_worlds() {
     return *instance;
 }
 
-ClanWorld& clan_world(lua_State* state) {
+}  // namespace
+
+ClanWorld& scenario_clan_world(lua_State* state) {
     const Scenario* scenario = &scenario_of(state);
     ClanWorld* world = nullptr;
     {
@@ -49,6 +52,10 @@ ClanWorld& clan_world(lua_State* state) {
     if (world == nullptr) luaL_error(state, "no clan world yet: call sim.clan_world first");
     return *world;
 }
+
+namespace {
+
+ClanWorld& clan_world(lua_State* state) { return scenario_clan_world(state); }
 
 lua_Integer as_lua(std::uintptr_t address) { return static_cast<lua_Integer>(address); }
 std::uintptr_t address_at(lua_State* state, int index) {
@@ -188,6 +195,65 @@ bool parse_member(lua_State* state, int m, lua_Integer index, MemberSetup& setup
     return true;
 }
 
+// UTF-16 of a UTF-8 text as a scenario gives it; a byte that starts no sequence stands for itself.
+std::u16string utf16_of(const std::string& text) {
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (length == 1 || i + length > text.size()) {
+            out.push_back(lead);
+            ++i;
+            continue;
+        }
+        char32_t code = lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(code));
+        }
+        i += length;
+    }
+    return out;
+}
+
+// meteors = {{path = text, state = 0..255, derived = bool, level = 0..}, ...}
+bool parse_meteors(lua_State* state, ClanWorldOptions& options, Failure& failure) {
+    lua_getfield(state, 1, "meteors");
+    const int meteors = lua_gettop(state);
+    bool ok = lua_isnil(state, meteors) || lua_istable(state, meteors);
+    if (!ok) failure.set("meteors must be a list of tables");
+    const auto count = ok && !lua_isnil(state, meteors) ? static_cast<lua_Integer>(lua_rawlen(state, meteors)) : 0;
+    for (lua_Integer i = 1; ok && i <= count; ++i) {
+        lua_rawgeti(state, meteors, i);
+        const int m = lua_gettop(state);
+        lua_Integer meteor_state = 0, level = 0;
+        lua_getfield(state, m, "path");
+        const char* path = lua_tostring(state, -1);
+        const std::string utf8 = path != nullptr ? path : "";
+        lua_pop(state, 1);
+        ok = lua_istable(state, m) && !utf8.empty() && field_integer(state, m, "state", meteor_state, failure) &&
+             field_integer(state, m, "level", level, failure) && meteor_state >= 0 && meteor_state <= 255 &&
+             level >= 0 && static_cast<std::size_t>(level) < options.levels;
+        if (ok) {
+            MeteorSetup setup;
+            setup.path = utf16_of(utf8);
+            setup.state = static_cast<std::uint8_t>(meteor_state);
+            setup.derived = field_boolean(state, m, "derived", false);
+            setup.level = static_cast<std::size_t>(level);
+            options.meteors.push_back(std::move(setup));
+        } else if (!failure.failed) {
+            failure.set("each meteor needs a path, a state byte and an existing level");
+        }
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+    return ok;
+}
+
 bool parse_options(lua_State* state, ClanWorldOptions& options, Failure& failure) {
     lua_getfield(state, 1, "members");
     if (!lua_istable(state, -1)) {
@@ -221,6 +287,14 @@ bool parse_options(lua_State* state, ClanWorldOptions& options, Failure& failure
         failure.set("played must be a member ID and handover_frames 0 to 1000000");
         return false;
     }
+    lua_Integer start_clock = static_cast<lua_Integer>(options.start_clock);
+    if (!field_integer(state, 1, "clock", start_clock, failure)) return false;
+    if (start_clock < 0) {
+        failure.set("clock must not be negative");
+        return false;
+    }
+    options.start_clock = static_cast<std::uint64_t>(start_clock);
+    if (!parse_meteors(state, options, failure)) return false;
     options.played_member = static_cast<std::uint32_t>(played);
     options.handover_frames = static_cast<std::uint32_t>(frames);
     options.canvas_width = static_cast<float>(width);
@@ -262,8 +336,9 @@ void push_world(lua_State* state, ClanWorld& world) {
 }
 
 // sim.clan_world{members = {{id=, name=, age=, variant=, available=, spawned=, x=, y=, z=, yaw=}, ...},
-//   played = id, canvas_width =, canvas_height =, handover_frames =}: builds the clan world of this
-// game (once); returns its addresses.
+//   played = id, canvas_width =, canvas_height =, handover_frames =, clock = start value,
+//   meteors = {{path=, state=, derived=, level=}, ...}}: builds the clan world of this game (once);
+// returns its addresses.
 int lua_clan_world(lua_State* state) {
     luaL_checktype(state, 1, LUA_TTABLE);
     Failure failure;
