@@ -1,6 +1,8 @@
 """What a working session must show: every player seated in a member of its own, every game showing
-every other player as a puppet that follows it, and every process ending cleanly."""
+every other player as a puppet that follows it, every process ending cleanly, and the shared world
+(clock, sleep, meteor sites, the host's bot) kept as shared_world says."""
 
+from . import shared_world
 from .processes import HOST_MEMBER
 
 # A standing puppet must be this close to its player's real position.
@@ -47,4 +49,5 @@ def puppet_failures(figures, speed):
 
 
 def session_failures(session, figures):
-    return seat_failures(figures) + puppet_failures(figures, session.speed) + session.exit_failures()
+    return (seat_failures(figures) + puppet_failures(figures, session.speed) + session.exit_failures()
+            + shared_world.failures(session, figures["shared_world"]))

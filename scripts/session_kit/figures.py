@@ -7,6 +7,7 @@ import os
 import shutil
 import subprocess
 
+from . import shared_world
 from .processes import exit_text, read_text
 from .tracks import PuppetTrack, RealTrack, percentile
 
@@ -18,6 +19,7 @@ NOT_COUNTERS = {"player", "participants", "tx_bytes_per_second", "rx_bytes_per_s
 # bridge.log events of an ordinary session (a client that closes its connection in order leaves
 # with code 0); every other line is a diagnostic.
 ROUTINE_LOG_EVENTS = ("bridge_started ", "joined player=", "connected player=", "seat_assigned ", "seat_released ",
+                      "sleep_consent_all",
                       "watched_game_exited exit_code=0x00000000", "bridge_stopped reason=game_exited",
                       "bridge_stopped reason=requested")
 # At most this many diagnostics per player are kept (the rest are counted).
@@ -162,6 +164,7 @@ def build(session, watch, failures=()):
         "port": session.port,
         "streaming_from_seconds": None if since is None else round(since - began, 2),
         "per_player": players,
+        "shared_world": shared_world.build(session),
         "failures": list(failures),
     }
 
@@ -197,6 +200,8 @@ def text(figures, json_path=None, png_path=None):
         moved = " ".join(f"{k}={v}" for k, v in p["counters_moved"].items())
         lines.append(f"    counters moved: {moved or 'none'}")
         for piece in p["pieces"]:
+            if piece["piece"] in shared_world.SUMMARISED_PIECES:
+                continue
             lines.append(f"    at {piece['at']:.1f} s {piece['piece']}: {piece['text']}")
         if p["diagnostics"]:
             lines.append("    diagnostics:")
@@ -205,6 +210,8 @@ def text(figures, json_path=None, png_path=None):
                 lines.append(f"      ... and {p['diagnostics_not_kept']} more")
         else:
             lines.append("    diagnostics: none")
+    if "shared_world" in figures:
+        lines += shared_world.text(figures["shared_world"], figures["players"])
     if json_path:
         lines.append(f"  figures as JSON: {json_path}")
     if png_path:
@@ -215,6 +222,8 @@ def text(figures, json_path=None, png_path=None):
 def write_json(figures, path):
     public = dict(figures, per_player=[{k: v for k, v in p.items() if not k.startswith("_")}
                                        for p in figures["per_player"]])
+    if "shared_world" in figures:
+        public["shared_world"] = {k: v for k, v in figures["shared_world"].items() if not k.startswith("_")}
     with open(path, "w") as f:
         json.dump(public, f, indent=2)
         f.write("\n")

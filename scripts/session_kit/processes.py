@@ -96,10 +96,10 @@ class Game:
         self.errors = []
         self.reader = None
 
-    def start(self, build, seconds, speed):
+    def start(self, build, seconds, speed, players):
         env = dict(os.environ, TIRRAMUND_COOP_RUN=self.player.run_dir)
         command = [build["sim"], "--module", build["module"], "--host", build["host"], GAME_SCRIPT,
-                   self.player.role, str(seconds), str(speed), str(self.player.index)]
+                   self.player.role, str(seconds), str(speed), str(self.player.index), str(players)]
         self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                         text=True, bufsize=1, start_new_session=True)
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -285,7 +285,7 @@ class Session:
         seconds = self.seconds
         if player.role == "host":
             seconds += len(self.clients) * CLIENT_STAGGER_SECONDS + HOST_PLAYS_ON_SECONDS
-        player.game.start(self.build, seconds, self.speed)
+        player.game.start(self.build, seconds, self.speed, len(self.players))
         player.bridge.start(self.build, self.client_port(player))
 
     def restart_bridge(self, player):

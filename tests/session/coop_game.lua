@@ -7,9 +7,9 @@
 --   piece <name> <text>          what a piece of the scenario did (free text after the name)
 --   final <status text on one line>
 --
--- Arguments: role ("host" or "client"), seconds to play, walk speed (units per second), and the
+-- Arguments: role ("host" or "client"), seconds to play, walk speed (units per second), the
 -- player's place in the session (1 for the host, 2 to 4 for the clients; default 1 or 2), which
--- picks the player's walking route.
+-- picks the player's walking route, and the number of players (default 2).
 -- TIRRAMUND_COOP_RUN must name the game's run directory (the launcher side sets it).
 
 io.stdout:setvbuf("line")
@@ -17,19 +17,32 @@ local role, seconds, speed = arg[1], tonumber(arg[2] or "20"), tonumber(arg[3] o
 assert(role == "host" or role == "client", "role host or client required")
 local place = tonumber(arg[4] or (role == "host" and "1" or "2"))
 assert(place and place >= 1 and place <= 4, "place 1 to 4 required")
+local players = tonumber(arg[5] or "2")
+assert(players and players >= 2 and players <= 4, "2 to 4 players required")
 
 local FPS = 60
 -- Frames between two reports (and between two runs of the pieces).
 local REPORT_FRAMES = 6
 -- The save every game loads: the host's clan. Member 11 is the one the save plays; 12, 13 and 15
--- are the adults and the elder a joiner may take, one for each of up to three clients.
+-- are the adults and the elder a joiner may take, one for each of up to three clients; the host's
+-- scripts mark 16 as a bot.
 local MEMBERS = {
   {id = 11, name = "Arna", age = "adult", x = 0, y = 0, z = 100},
   {id = 12, name = "Bodvar", age = "adult", x = 600, y = 0, z = 100},
   {id = 13, name = "Ceinwen", age = "elder", x = 0, y = 600, z = 100},
   {id = 14, name = "Dagny", age = "child", x = 600, y = 600, z = 100},
   {id = 15, name = "Eirik", age = "adult", x = -600, y = 0, z = 100},
+  {id = 16, name = "Frode", age = "adult", x = -600, y = 600, z = 100},
 }
+local BOT = 16
+-- The save's meteor sites; the second has not fallen yet (state 0).
+local METEORS = {
+  {path = "/Game/Maps/Valley.Valley:PersistentLevel.Meteor_1", state = 1, level = 0},
+  {path = "/Game/Maps/Valley.Valley:PersistentLevel.Meteor_2", state = 0, level = 0},
+  {path = "/Game/Maps/Valley.Valley:Cave.Meteor_3", state = 2, derived = true, level = 1},
+}
+-- Each game's clock at load: a client's is off from the host's until the host's corrects it.
+local START_CLOCK = role == "host" and 1000 or 1400 + 100 * place
 
 local function export(name)
   local fn, err = package.loadlib(sim.module_path, "tirramund_" .. name)
@@ -40,10 +53,14 @@ end
 local start, status, stop = export("native_start"), export("native_status"), export("native_stop")
 local run = assert(os.getenv("TIRRAMUND_COOP_RUN"), "TIRRAMUND_COOP_RUN required")
 
-local world = sim.clan_world{members = MEMBERS, played = 11}
-local f = assert(io.open(run .. "/world-base.txt", "wb"))
-f:write("stand-in-valley")
-f:close()
+local world = sim.clan_world{members = MEMBERS, played = 11, clock = START_CLOCK, meteors = METEORS}
+local function write_file(name, text)
+  local file = assert(io.open(run .. "/" .. name, "wb"))
+  file:write(text)
+  file:close()
+end
+write_file("world-base.txt", "stand-in-valley")
+if role == "host" then write_file("bots.tsv", BOT .. "\n") end
 
 -- The host plays the save's member; a client waits for the seat its bridge's lobby gives it.
 local result = start(world.clan, world.game_player, role == "host" and 11 or 0)
@@ -83,6 +100,80 @@ pieces[#pieces + 1] = {
     if self.leg == 1 then ctx.say("started") end
   end,
 }
+
+-- The clock, every second: "<clock value> <sleeping 0/1>".
+pieces[#pieces + 1] = {
+  name = "clock",
+  next_frame = 0,
+  step = function(self, ctx)
+    if ctx.frame < self.next_frame then return end
+    self.next_frame = ctx.frame + FPS
+    local clock, sleeping = sim.clock()
+    ctx.say(string.format("%d %d", clock, sleeping and 1 or 0))
+  end,
+}
+
+-- A shared sleep: once every other player shows as a puppet, the player lies down in a bed for
+-- SLEEP_UNITS clock units; the game sleeps only when the host's bridge says everyone agrees.
+local SLEEP_UNITS = 120
+pieces[#pieces + 1] = {
+  name = "sleep",
+  seen_frame = nil,
+  in_bed = false,
+  sleeping = false,
+  step = function(self, ctx)
+    local clock, sleeping = sim.clock()
+    if sleeping ~= self.sleeping then
+      self.sleeping = sleeping
+      ctx.say((sleeping and "asleep" or "awake") .. " clock=" .. clock)
+    end
+    if self.in_bed then return end
+    if tonumber(field(ctx.status, "leases")) ~= players - 1 then return end
+    self.seen_frame = self.seen_frame or ctx.frame
+    if ctx.frame < self.seen_frame + 2 * FPS then return end
+    self.in_bed = true
+    sim.sleep_in_bed(SLEEP_UNITS)
+    ctx.say("in_bed clock=" .. clock)
+  end,
+}
+
+-- Meteor sites: every game says its sites' states when they change; the host's world lets the
+-- second site fall a while after everyone arrived.
+pieces[#pieces + 1] = {
+  name = "meteors",
+  last = nil,
+  seen_frame = nil,
+  changed = false,
+  step = function(self, ctx)
+    if role == "host" and not self.changed and tonumber(field(ctx.status, "leases")) == players - 1 then
+      self.seen_frame = self.seen_frame or ctx.frame
+      if ctx.frame >= self.seen_frame + FPS then
+        sim.change_meteor(2, 1)
+        self.changed = true
+      end
+    end
+    local states = table.concat(sim.meteor_states(), ",")
+    if states ~= self.last then
+      self.last = states
+      ctx.say("states " .. states)
+    end
+  end,
+}
+
+-- The host's bot: its state as the module reports it, when it changes.
+if role == "host" then
+  pieces[#pieces + 1] = {
+    name = "bot",
+    last = nil,
+    step = function(self, ctx)
+      local state = field(ctx.status, "bot_" .. BOT) or "-"
+      if state ~= self.last then
+        self.last = state
+        ctx.say(BOT .. " " .. state)
+      end
+    end,
+  }
+end
 
 local total_frames = math.floor(seconds * FPS)
 local frame = 0
