@@ -30,25 +30,23 @@ void TIRRAMUND_GAME_ABI bot_follow(std::uintptr_t process, std::uint64_t) {
     }
 }
 
-// (clan, stop flag, the player's location, target) -> accepted.
-bool TIRRAMUND_GAME_ABI pickup_task(std::uintptr_t clan, std::uint8_t stop, const float*, std::uintptr_t target) {
+// (clan, stop flag, the player's location, target).
+void TIRRAMUND_GAME_ABI pickup_task(std::uintptr_t clan, std::uint8_t stop, const float*, std::uintptr_t target) {
     if (stop != 0) {
         put<std::uintptr_t>(clan + kClanPickupTarget, 0);
         count(clan + kClanPickupStops);
-        return true;
+        return;
     }
-    if (target == 0) return false;
+    if (target == 0) return;
     put(clan + kClanPickupTarget, target);
     count(clan + kClanPickupStarts);
-    return true;
 }
 
-// (holder, slot, out item) -> out item.
-std::uintptr_t* TIRRAMUND_GAME_ABI hand_slot_item(std::uintptr_t holder, std::int32_t slot, std::uintptr_t* item) {
+// (holder, slot, out item).
+void TIRRAMUND_GAME_ABI hand_slot_item(std::uintptr_t holder, std::int32_t slot, std::uintptr_t* item) {
     *item = slot >= 0 && static_cast<std::uint32_t>(slot) < engine::equipment::kHandSlots
                 ? get<std::uintptr_t>(holder + kEquipmentHandItems + static_cast<std::size_t>(slot) * 8)
                 : 0;
-    return item;
 }
 
 }  // namespace

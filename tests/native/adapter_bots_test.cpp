@@ -32,11 +32,11 @@ protected:
     // Frames covering the given milliseconds of the test's clock, 50 ms apart (one full cycle each).
     void play_ms(std::int64_t ms) { frames(static_cast<int>(ms / 50), 50); }
     // Plays 50 ms cycles until the bot task reads text (at most a minute); the time it took in ms.
-    std::int64_t ms_until_task(const std::string& text) {
+    double ms_until_task(const std::string& text) {
         const std::int64_t from = g_now.load();
         for (int i = 0; i < 1200 && field("bot_task") != text; ++i) frame(50);
         EXPECT_EQ(field("bot_task"), text);
-        return (g_now.load() - from) / kMs;
+        return static_cast<double>((g_now.load() - from) / kMs);
     }
     std::uintptr_t member_object(std::uint32_t id) const { return member(id).entry.member_object; }
     tirramund::exchange::BotResource resource(const std::string& name, const sim::Resource& r) const {
@@ -82,12 +82,12 @@ TEST_F(AdapterBotsTest, GatheringAlternatesResourcesTenSecondsOnThirtyOff) {
     ms_until_task("pickup:wood");
     EXPECT_GE(g_now.load() - started_ns_, 8 * kSecondMs * kMs) << "8 s after the start at the earliest";
     EXPECT_EQ(sim::pickup_target(clan()), wood.target);
-    EXPECT_NEAR(ms_until_task("cooldown"), 10 * kSecondMs, 50);
+    EXPECT_NEAR(ms_until_task("cooldown"), 10.0 * kSecondMs, 50);
     EXPECT_EQ(sim::pickup_target(clan()), 0u);
-    EXPECT_NEAR(ms_until_task("pickup:stone"), 30 * kSecondMs, 50);
+    EXPECT_NEAR(ms_until_task("pickup:stone"), 30.0 * kSecondMs, 50);
     EXPECT_EQ(sim::pickup_target(clan()), stone.target);
-    EXPECT_NEAR(ms_until_task("cooldown"), 10 * kSecondMs, 50);
-    EXPECT_NEAR(ms_until_task("pickup:wood"), 30 * kSecondMs, 50);
+    EXPECT_NEAR(ms_until_task("cooldown"), 10.0 * kSecondMs, 50);
+    EXPECT_NEAR(ms_until_task("pickup:wood"), 30.0 * kSecondMs, 50);
     EXPECT_EQ(sim::pickup_starts(clan()), 3u);
 }
 

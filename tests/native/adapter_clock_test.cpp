@@ -105,6 +105,7 @@ protected:
     }
 
     sim::TimeCycle& time_cycle() { return clan_world().time_cycle(); }
+    double clock() { return static_cast<double>(time_cycle().clock()); }
 };
 
 TEST_F(AdapterClockTest, WithoutControlNoClockLineIsPublished) {
@@ -167,12 +168,12 @@ TEST_F(AdapterClockTest, SleepWithoutSharingIsTheGamesOwn) {
 TEST_F(AdapterClockTest, ClientFollowsTheHostsClockAndSleep) {
     control(client(kStartClock + 15, 1));
     clock_period();
-    EXPECT_NEAR(time_cycle().clock(), kStartClock, 1) << "15 units is within the tolerance";
+    EXPECT_NEAR(clock(), kStartClock, 1) << "15 units is within the tolerance";
     EXPECT_EQ(time_cycle().refreshes(), 0u);
 
     control(client(9000, 2));
     clock_period();
-    EXPECT_NEAR(time_cycle().clock(), 9000, 1);
+    EXPECT_NEAR(clock(), 9000, 1);
     EXPECT_EQ(time_cycle().refreshes(), 1u) << "a set clock is refreshed when the time cycle needs it";
     EXPECT_NEAR(clock_line().clock_value, 9000, 1);
 
@@ -189,7 +190,7 @@ TEST_F(AdapterClockTest, ClientFollowsTheHostsClockAndSleep) {
     EXPECT_EQ(time_cycle().wakes(), 1u);
     EXPECT_EQ(field("shared_sleep_active"), "0");
     EXPECT_EQ(field("shared_sleep_requested"), "1") << "ended by the control record, the request stands";
-    EXPECT_NEAR(time_cycle().clock(), now - 1, 1) << "a host that just woke corrects even a small distance";
+    EXPECT_NEAR(clock(), static_cast<double>(now - 1), 1) << "a host that just woke corrects even a small distance";
 }
 
 TEST_F(AdapterClockTest, HostPublishesMeteorStatesOneAndTwo) {
