@@ -6,6 +6,7 @@
 #include <string>
 
 #include "adapter_world.hpp"
+#include "clock_controls.hpp"
 #include "exchange/clock_control.hpp"
 #include "exchange/clock_line.hpp"
 #include "exchange/meteor_sites.hpp"
@@ -86,22 +87,9 @@ protected:
     // A quarter second of frames: one clock step.
     void clock_period() { frames(15); }
 
-    static ClockControl host(bool consent) {
-        ClockControl record;
-        record.mode = ClockMode::host;
-        record.sleep_sharing = true;
-        record.all_consent = consent;
-        return record;
-    }
+    static ClockControl host(bool consent) { return clock_controls::host(true, consent); }
     static ClockControl client(std::uint32_t host_clock, std::uint64_t sequence, bool host_sleeping = false) {
-        ClockControl record;
-        record.mode = ClockMode::client;
-        record.sleep_sharing = true;
-        record.host_clock_fresh = true;
-        record.host_clock_value = host_clock;
-        record.host_sleeping = host_sleeping;
-        record.control_sequence = sequence;
-        return record;
+        return clock_controls::client(host_clock, sequence, host_sleeping);
     }
 
     sim::TimeCycle& time_cycle() { return clan_world().time_cycle(); }

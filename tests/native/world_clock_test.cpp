@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "clock_controls.hpp"
 #include "exchange/clock_line.hpp"
 
 namespace {
@@ -62,24 +63,8 @@ struct ScriptedTimeCycle : native::TimeCycleGame {
     }
 };
 
-ClockControl host(bool sharing, bool consent) {
-    ClockControl control;
-    control.mode = ClockMode::host;
-    control.sleep_sharing = sharing;
-    control.all_consent = consent;
-    return control;
-}
-
-ClockControl client(std::uint32_t host_value, std::uint64_t sequence, bool host_sleeping = false) {
-    ClockControl control;
-    control.mode = ClockMode::client;
-    control.sleep_sharing = true;
-    control.host_clock_fresh = true;
-    control.host_clock_value = host_value;
-    control.host_sleeping = host_sleeping;
-    control.control_sequence = sequence;
-    return control;
-}
+using clock_controls::client;
+using clock_controls::host;
 
 class WorldClockTest : public ::testing::Test {
 protected:

@@ -6,28 +6,9 @@ local x = common.exports({"native_start", "native_status", "native_stop"})
 local start, status, stop = x.native_start, x.native_status, x.native_stop
 
 local dir = common.run_directory()
-local function write(name, text)
-  local f = assert(io.open(dir .. "/" .. name .. ".tmp", "wb"))
-  f:write(text)
-  f:close()
-  assert(os.rename(dir .. "/" .. name .. ".tmp", dir .. "/" .. name))
-end
-local function read(name)
-  local f = io.open(dir .. "/" .. name, "rb")
-  if not f then return "" end
-  local text = f:read("a")
-  f:close()
-  return text
-end
--- Plays frames about 60 per second until check() holds (at most about 3 s).
-local function play_until(check, what)
-  for _ = 1, 180 do
-    if check() then return end
-    sim.tick(1)
-    sim.sleep_ms(17)
-  end
-  error("timed out waiting for " .. what .. "; status: " .. status())
-end
+local function write(name, text) common.write_run_file(dir, name, text) end
+local function read(name) return common.read_run_file(dir, name) end
+local function play_until(check, what) common.play_until(check, what, status) end
 
 local w = sim.clan_world{members = {
   {id = 31, name = "Host", x = 0, y = 0}, {id = 32, name = "Seat", x = 400, y = 0}, {id = 33, name = "Other", x = 300, y = 0},

@@ -61,6 +61,28 @@ function common.same_slots(a, b)
   return true
 end
 
+-- Writes a run-directory file whole, as its writer does: a temporary name, then a rename over it.
+function common.write_run_file(dir, name, text)
+  local f = assert(io.open(dir .. "/" .. name .. ".tmp", "wb"))
+  f:write(text)
+  f:close()
+  assert(os.rename(dir .. "/" .. name .. ".tmp", dir .. "/" .. name))
+end
+
+-- A run-directory file's content; empty when it is missing.
+function common.read_run_file(dir, name) return common.read(dir .. "/" .. name) or "" end
+
+-- Plays frames about 60 per second until check() holds (at most frames of them, default 180); a
+-- timeout raises, naming what was awaited and the module's status text.
+function common.play_until(check, what, status, frames)
+  for _ = 1, frames or 180 do
+    if check() then return end
+    sim.tick(1)
+    sim.sleep_ms(17)
+  end
+  error("timed out waiting for " .. what .. "; status: " .. status())
+end
+
 -- Live clan and game player objects.
 function common.clan_and_player()
   return sim.new_object("GCClan", 4096), sim.new_object("UGCGamePlayer", 4096)
