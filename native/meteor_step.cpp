@@ -4,6 +4,7 @@
 
 #include "native/game_layout_world.hpp"
 #include "native/mesh_identity.hpp"
+#include "native/world_actors.hpp"
 #include "platform/guarded_memory.hpp"
 
 namespace tirramund::native {
@@ -11,23 +12,6 @@ namespace {
 
 namespace offsets = layout::offsets;
 using exchange::ClockMode;
-
-struct PointerArray {
-    std::uintptr_t data = 0;
-    std::int32_t count = 0;
-    std::int32_t capacity = 0;
-};
-
-bool read_array(std::uintptr_t address, PointerArray& array) {
-    return platform::guarded_read_value(address + offsets::kArrayData, array.data) &&
-           platform::guarded_read_value(address + offsets::kArrayCount, array.count) &&
-           platform::guarded_read_value(address + offsets::kArrayCapacity, array.capacity);
-}
-
-bool read_pointers(const PointerArray& array, std::vector<std::uintptr_t>& out) {
-    out.resize(static_cast<std::size_t>(array.count));
-    return platform::guarded_read(array.data, out.data(), out.size() * sizeof(std::uintptr_t));
-}
 
 // Whether a class is the meteor class or derives from it, decided once per class within one walk.
 class MeteorClassTest {
@@ -76,28 +60,12 @@ std::string meteor_site_id(std::u16string_view path) {
 
 std::vector<std::uintptr_t> find_meteor_actors(std::uintptr_t world, std::uintptr_t meteor_class) {
     std::vector<std::uintptr_t> meteors;
-    PointerArray levels;
-    std::vector<std::uintptr_t> level_list;
-    if (world == 0 || meteor_class == 0 || !read_array(world + offsets::kWorldLevels, levels) || levels.count < 1 ||
-        levels.count > kMaxWorldLevels || !read_pointers(levels, level_list)) {
-        return meteors;
-    }
+    if (meteor_class == 0) return meteors;
     MeteorClassTest is_meteor(meteor_class);
-    std::vector<std::uintptr_t> actors;
-    for (const std::uintptr_t level : level_list) {
-        PointerArray list;
-        if (level == 0 || !read_array(level + offsets::kLevelActors, list) || list.count < 1 ||
-            list.count > kMaxLevelActors || list.count > list.capacity || !read_pointers(list, actors)) {
-            continue;
-        }
-        for (const std::uintptr_t actor : actors) {
-            std::uintptr_t actor_class = 0;
-            if (actor == 0 || !platform::guarded_read_value(actor + offsets::kObjectClass, actor_class) ||
-                actor_class == 0) {
-                continue;
-            }
-            if (is_meteor(actor_class)) meteors.push_back(actor);
-        }
+    for (const std::uintptr_t actor : world_actors(world)) {
+        std::uintptr_t actor_class = 0;
+        if (!platform::guarded_read_value(actor + offsets::kObjectClass, actor_class) || actor_class == 0) continue;
+        if (is_meteor(actor_class)) meteors.push_back(actor);
     }
     return meteors;
 }

@@ -14,12 +14,11 @@
 #include "exchange/clock_control.hpp"
 #include "exchange/meteor_sites.hpp"
 #include "native/meteor_state.hpp"
+#include "native/world_actors.hpp"
 
 namespace tirramund::native {
 
 inline constexpr std::int64_t kMeteorStepPeriodNs = 2'000'000'000;
-inline constexpr std::int32_t kMaxWorldLevels = 2048;
-inline constexpr std::int32_t kMaxLevelActors = 100000;
 // Super class links followed at most when deciding whether a class derives from the meteor class.
 inline constexpr int kMaxClassDepth = 32;
 inline constexpr std::size_t kMaxMeteorPathCharacters = 2047;
