@@ -1,19 +1,6 @@
 #include "bridge/animal_table.hpp"
 
 namespace tirramund::bridge {
-namespace {
-
-constexpr std::uint8_t kPhaseStart = 1;
-constexpr std::uint8_t kPhaseState = 4;
-constexpr std::uint8_t kOutcomeAnimalState = 6;
-
-}  // namespace
-
-bool is_animal_state(const exchange::PresentationEvent& event) {
-    if (event.kind != exchange::PresentationKind::combat_event) return false;
-    const auto& combat = event.combat;
-    return combat.phase == kPhaseState || (combat.phase == kPhaseStart && combat.outcome == kOutcomeAnimalState);
-}
 
 bool AnimalTable::store(const exchange::PresentationEvent& event) {
     const auto& key = event.combat.animal;
@@ -24,7 +11,7 @@ bool AnimalTable::store(const exchange::PresentationEvent& event) {
         return true;
     }
     const auto& stored = it->second;
-    const bool still_live = stored.combat.phase == kPhaseState && stored.combat.health != 0.0f;
+    const bool still_live = stored.combat.phase == exchange::kCombatPhaseAnimalHealth && stored.combat.health != 0.0f;
     if (!still_live || event.sequence <= stored.sequence) return false;
     it->second = event;
     return true;

@@ -13,9 +13,6 @@ namespace tirramund::bridge {
 
 inline constexpr std::size_t kAnimalTableLimit = 256;
 
-// A combat event that describes an animal's state: phase 4, or phase 1 with outcome 6.
-bool is_animal_state(const exchange::PresentationEvent& event);
-
 class AnimalTable {
 public:
     // True when the event was stored (new key while below the limit, or a permitted replacement).

@@ -17,6 +17,7 @@ namespace {
 namespace names = exchange::file_names;
 using exchange::PresentationEvent;
 using exchange::PresentationKind;
+using exchange::is_animal_state;
 
 constexpr std::uint32_t kHostPlayer = 1;
 constexpr std::uint8_t kCombatPhaseStart = 1;

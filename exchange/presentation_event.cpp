@@ -202,6 +202,13 @@ bool read_body(ByteReader& in, PresentationEvent& e) {
 
 bool presentation_kind_is_known(std::uint8_t kind) { return kind >= 1 && kind <= 7; }
 
+bool is_animal_state(const PresentationEvent& event) {
+    if (event.kind != PresentationKind::combat_event) return false;
+    const CombatEvent& combat = event.combat;
+    return combat.phase == kCombatPhaseAnimalHealth ||
+           (combat.phase == kCombatPhaseOutcome && combat.outcome == kCombatOutcomeAnimalDied);
+}
+
 Bytes encode_presentation_event(const PresentationEvent& event) {
     if (event.sequence == 0 || event.member == 0) return {};
     if (!presentation_kind_is_known(static_cast<std::uint8_t>(event.kind)) || !body_is_valid(event)) return {};

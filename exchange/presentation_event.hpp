@@ -117,6 +117,15 @@ struct PresentationEvent {
 
 bool presentation_kind_is_known(std::uint8_t kind);
 
+// Combat phases that state an animal's health: phase 4 gives it, phase 1 with outcome 6 says the
+// animal died.
+inline constexpr std::uint8_t kCombatPhaseAnimalHealth = 4;
+inline constexpr std::uint8_t kCombatPhaseOutcome = 1;
+inline constexpr std::uint8_t kCombatOutcomeAnimalDied = 6;
+
+// A combat event that states an animal's health (the animal state tables keep these).
+bool is_animal_state(const PresentationEvent& event);
+
 // Empty bytes when the sequence or member is 0 or any rule of the kind fails.
 Bytes encode_presentation_event(const PresentationEvent& event);
 

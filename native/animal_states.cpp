@@ -4,16 +4,9 @@
 
 namespace tirramund::native {
 
-namespace {
-constexpr std::uint8_t kPhaseOutcome = 1;
-constexpr std::uint8_t kPhaseAnimalHealth = 4;
-constexpr std::uint8_t kOutcomeAnimalDied = 6;
-}  // namespace
-
-std::optional<float> animal_state_health(const exchange::CombatEvent& combat) {
-    if (combat.phase == kPhaseAnimalHealth) return combat.health;
-    if (combat.phase == kPhaseOutcome && combat.outcome == kOutcomeAnimalDied) return 0.0f;
-    return std::nullopt;
+std::optional<float> animal_state_health(const exchange::PresentationEvent& event) {
+    if (!exchange::is_animal_state(event)) return std::nullopt;
+    return event.combat.phase == exchange::kCombatPhaseAnimalHealth ? event.combat.health : 0.0f;
 }
 
 void update_animal_state(AnimalStates& animals, const std::string& animal, std::uint64_t sequence, float health) {

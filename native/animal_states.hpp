@@ -14,9 +14,9 @@ namespace tirramund::native {
 
 inline constexpr std::size_t kMaxAnimalStates = 256;
 
-// The health an event states for its animal: phase 4 its health, phase 1 with outcome 6 (the animal
-// died) 0; nothing for every other combat event.
-std::optional<float> animal_state_health(const exchange::CombatEvent& combat);
+// The health an animal state event states for its animal: phase 4 its health, phase 1 with outcome 6
+// (the animal died) 0; nothing for every other event.
+std::optional<float> animal_state_health(const exchange::PresentationEvent& event);
 
 // Records the state unless a newer one is known or the animal is known dead and the state is not.
 // A new or changed health waits to be applied again.

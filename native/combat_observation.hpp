@@ -18,10 +18,10 @@ inline constexpr std::int64_t kCombatEventIntervalNs = 150'000'000;
 // Event phases (the combat service's phases 0, 1 and 2 become 0, 1 and 3).
 namespace combat_phase {
 inline constexpr std::uint8_t kStart = 0;
-inline constexpr std::uint8_t kOutcome = 1;
+inline constexpr std::uint8_t kOutcome = exchange::kCombatPhaseOutcome;
 inline constexpr std::uint8_t kMemberHealth = 2;
 inline constexpr std::uint8_t kEnd = 3;
-inline constexpr std::uint8_t kAnimalHealth = 4;
+inline constexpr std::uint8_t kAnimalHealth = exchange::kCombatPhaseAnimalHealth;
 }  // namespace combat_phase
 
 // Outcomes of phase 1.
@@ -31,7 +31,7 @@ inline constexpr std::uint8_t kHeavyWound = 2;   // a wound of value 2
 inline constexpr std::uint8_t kLightWound = 3;   // a wound of value 1
 inline constexpr std::uint8_t kFinishFirst = 4;  // finished through the first finishing function
 inline constexpr std::uint8_t kFinishSecond = 5; // through the second
-inline constexpr std::uint8_t kAnimalDied = 6;
+inline constexpr std::uint8_t kAnimalDied = exchange::kCombatOutcomeAnimalDied;
 // Outcomes 1 to 5 are kept as the member's combat context.
 inline constexpr std::uint8_t kContextLast = kFinishSecond;
 }  // namespace combat_outcome

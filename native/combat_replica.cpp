@@ -17,7 +17,7 @@ using exchange::PresentationEvent;
 bool is_combat(const PresentationEvent& event) { return event.kind == exchange::PresentationKind::combat_event; }
 
 void take_animal_state(CombatScope& scope, const PresentationEvent& event) {
-    if (const auto health = animal_state_health(event.combat)) {
+    if (const auto health = animal_state_health(event)) {
         update_animal_state(scope.state.animals, event.combat.animal, event.sequence, *health);
     }
 }
@@ -126,7 +126,7 @@ void replay_combat_events(CombatScope& scope, const std::vector<PresentationEven
     }
     for (const PresentationEvent& event : received) {
         if (!is_combat(event) || scope.state.handled.contains(event.sequence)) continue;
-        if (animal_state_health(event.combat)) {
+        if (animal_state_health(event)) {
             take_animal_state(scope, event);
             mark_handled(scope, event, true);
             continue;
