@@ -9,7 +9,7 @@
 #include "native/game_layout_clan.hpp"
 #include "native/game_layout_combat.hpp"
 #include "native/game_layout_world.hpp"
-#include "native/object_path_name.hpp"
+#include "native/presentation_objects.hpp"
 #include "native/world_actors.hpp"
 #include "platform/game_call.hpp"
 #include "platform/guarded_memory.hpp"
@@ -62,7 +62,7 @@ std::vector<std::uintptr_t> services_of(std::uintptr_t actor) {
 }  // namespace
 
 std::string class_short_name(const GameCalls& game, std::uintptr_t class_object) {
-    std::string path = object_ascii_path_name(game, class_object);
+    std::string path = ascii_path_name(game, class_object);
     const std::size_t dot = path.rfind('.');
     return dot == std::string::npos ? path : path.substr(dot + 1);
 }
@@ -101,7 +101,7 @@ bool GameCombat::is_animal(std::uintptr_t actor) const {
     return game_character && member_of(actor) == 0;
 }
 
-std::string GameCombat::path_name(std::uintptr_t object) const { return object_ascii_path_name(session_.game, object); }
+std::string GameCombat::path_name(std::uintptr_t object) const { return ascii_path_name(session_.game, object); }
 
 std::uintptr_t GameCombat::member_character(std::uint32_t member) const {
     std::uintptr_t character = 0;

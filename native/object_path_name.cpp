@@ -28,15 +28,4 @@ std::u16string object_path_name(const GameCalls& game, std::uintptr_t object, st
     return units;
 }
 
-std::string object_ascii_path_name(const GameCalls& game, std::uintptr_t object) {
-    const std::u16string units = object_path_name(game, object, kMaxAsciiPathCharacters);
-    std::string ascii;
-    ascii.reserve(units.size());
-    for (const char16_t unit : units) {
-        if (unit < 0x20 || unit > 0x7E) return {};
-        ascii.push_back(static_cast<char>(unit));
-    }
-    return ascii;
-}
-
 }  // namespace tirramund::native

@@ -14,11 +14,4 @@ namespace tirramund::native {
 // name is longer than max_characters.
 std::u16string object_path_name(const GameCalls& game, std::uintptr_t object, std::size_t max_characters);
 
-// Path names longer than this are not used.
-inline constexpr std::size_t kMaxAsciiPathCharacters = 2047;
-
-// The path name as printable ASCII (32 to 126); empty when it is longer than 2047 characters or
-// holds any other character.
-std::string object_ascii_path_name(const GameCalls& game, std::uintptr_t object);
-
 }  // namespace tirramund::native
