@@ -28,10 +28,6 @@ constexpr const char* kPlayerTransitionRequiresInspection = "ERROR: native playe
 
 [[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
-template <class Signature>
-Signature function(const GameImage& image, F id) {
-    return reinterpret_cast<Signature>(image.address(layout::game_function(id).rva));
-}
 
 bool read_pawn(std::uintptr_t game_player, std::uintptr_t& pawn) {
     return read_field(game_player, offsets::kGamePlayerPawn, pawn);
@@ -52,13 +48,13 @@ bool request_switch(const GameImage& image, const GameCalls& game, std::uintptr_
         return false;
     }
     std::uintptr_t event_class = 0;
-    if (!platform::guarded_call(function<sig::FindClass>(image, F::find_class), event_class, std::uintptr_t{0},
+    if (!platform::guarded_call(game_function_as<sig::FindClass>(image, F::find_class), event_class, std::uintptr_t{0},
                                 layout::kAnyPackage, layout::kSwitchCharacterEventClass, false) ||
         event_class == 0) {
         return false;
     }
     std::uintptr_t event = 0;
-    if (!platform::guarded_call(function<sig::ConstructObject>(image, F::construct_object), event, event_class,
+    if (!platform::guarded_call(game_function_as<sig::ConstructObject>(image, F::construct_object), event, event_class,
                                 target, std::uint64_t{0}, std::uint32_t{0}, std::uint32_t{0}, std::uintptr_t{0},
                                 false, static_cast<void*>(nullptr), false) ||
         event == 0) {
@@ -84,7 +80,7 @@ bool request_switch(const GameImage& image, const GameCalls& game, std::uintptr_
            platform::guarded_write_value(event + offsets::kSwitchEventReference, member.reference) &&
            platform::guarded_write_value<std::uint8_t>(event + offsets::kSwitchEventMode,
                                                        layout::offsets::kSwitchEventModeValue) &&
-           platform::guarded_call(function<sig::DispatchEvent>(image, F::dispatch_event), target, event);
+           platform::guarded_call(game_function_as<sig::DispatchEvent>(image, F::dispatch_event), target, event);
 }
 
 // Publishes a status text the selection ended its step with, clearing the local outputs.

@@ -22,10 +22,6 @@ using F = layout::GameFunctionId;
 constexpr float kShadowColour[4] = {0.04f, 0.03f, 0.02f, 0.95f};
 constexpr float kTextColour[4] = {1.0f, 0.96f, 0.81f, 1.0f};
 
-template <class Signature>
-Signature function(const GameImage& image, F id) {
-    return reinterpret_cast<Signature>(image.address(layout::game_function(id).rva));
-}
 
 bool finite(float v) { return std::isfinite(v); }
 
@@ -43,7 +39,7 @@ bool draw_one(const Frame& frame, std::uintptr_t actor, std::u16string name) {
     Vec3f origin{};
     Vec3f extent{};
     // Colliding components only; the screen position relative to the player's viewport.
-    if (!platform::guarded_call(function<sig::ActorBounds>(frame.image, F::actor_bounds), actor, true,
+    if (!platform::guarded_call(game_function_as<sig::ActorBounds>(frame.image, F::actor_bounds), actor, true,
                                 origin.data(), extent.data())) {
         return false;
     }
@@ -52,7 +48,7 @@ bool draw_one(const Frame& frame, std::uintptr_t actor, std::u16string name) {
     const Vec3f anchor{origin[0], origin[1], origin[2] + extent[2] + kNameplateLift};
     float screen[2] = {0, 0};
     bool projected = false;
-    if (!platform::guarded_call(function<sig::ProjectToScreen>(frame.image, F::project_to_screen), projected,
+    if (!platform::guarded_call(game_function_as<sig::ProjectToScreen>(frame.image, F::project_to_screen), projected,
                                 frame.controller, anchor.data(), screen, true) ||
         !projected || !finite(screen[0]) || !finite(screen[1])) {
         return false;
@@ -62,15 +58,15 @@ bool draw_one(const Frame& frame, std::uintptr_t actor, std::u16string name) {
                                     static_cast<std::int32_t>(name.size())};
     float width = 0;
     float height = 0;
-    if (!platform::guarded_call(function<sig::TextSize>(frame.image, F::text_size), frame.hud, &text, &width, &height,
-                                std::uintptr_t{0}, kNameplateScale) ||
+    if (!platform::guarded_call(game_function_as<sig::TextSize>(frame.image, F::text_size), frame.hud, &text, &width,
+                                &height, std::uintptr_t{0}, kNameplateScale) ||
         !finite(width) || !finite(height) || width <= 0 || height <= 0) {
         return false;
     }
     const float x = screen[0] - width * 0.5f;
     const float y = screen[1] - height;
     if (!(x >= 0 && y >= 0 && x + width < frame.canvas_width && y + height < frame.canvas_height)) return false;
-    const auto draw = function<sig::DrawText>(frame.image, F::draw_text);
+    const auto draw = game_function_as<sig::DrawText>(frame.image, F::draw_text);
     return platform::guarded_call(draw, frame.hud, &text, kShadowColour, x + 1, y + 1, std::uintptr_t{0},
                                   kNameplateScale, false) &&
            platform::guarded_call(draw, frame.hud, &text, kTextColour, x, y, std::uintptr_t{0}, kNameplateScale,
