@@ -77,8 +77,9 @@ public:
     virtual void write_empty_assignment() const = 0;
 };
 
-// The lobby switched off: no files, no lines, every seat check passes.
-class DisabledLobby final : public LobbySeam {
+// The lobby switched off: no files, no lines, every seat check passes. (Test lobbies derive from
+// it and override only the answers they set.)
+class DisabledLobby : public LobbySeam {
 public:
     bool enabled() const override { return false; }
     std::uint64_t next_command_sequence() override { return ++command_counter_; }

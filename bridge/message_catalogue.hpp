@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "exchange/presentation_event.hpp"
+
 namespace tirramund::bridge {
 
 enum class MessageKind : std::uint8_t {
@@ -33,13 +35,47 @@ inline constexpr std::uint8_t kReliableChannel = 0;
 inline constexpr std::uint8_t kUnreliableChannel = 1;
 inline constexpr std::size_t kChannelCount = 2;
 
+// How a kind travels: its channel and the ENet packet flag the send path gives it.
+enum class Delivery : std::uint8_t {
+    reliable,             // ENET_PACKET_FLAG_RELIABLE
+    unreliable_fragment,  // ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT
+    unsequenced,          // ENET_PACKET_FLAG_UNSEQUENCED: a lost avatar slice delays only its blob
+};
+
+struct MessageTravel {
+    bool sent = false;  // false: accepted on receipt, never sent by this system
+    std::uint8_t channel = kReliableChannel;
+    Delivery delivery = Delivery::reliable;
+};
+
+// Indexed by kind byte; index 0 and unknown kinds are never sent.
+inline constexpr std::array<MessageTravel, 13> kMessageTravel = {{
+    {},                                                          // 0: no such kind
+    {true, kReliableChannel, Delivery::reliable},                // 1 hello
+    {true, kReliableChannel, Delivery::reliable},                // 2 welcome
+    {true, kReliableChannel, Delivery::reliable},                // 3 reject
+    {true, kReliableChannel, Delivery::reliable},                // 4 command
+    {true, kReliableChannel, Delivery::reliable},                // 5 command_result
+    {true, kUnreliableChannel, Delivery::unreliable_fragment},   // 6 movement
+    {true, kReliableChannel, Delivery::reliable},                // 7 snapshot
+    {true, kReliableChannel, Delivery::reliable},                // 8 heartbeat
+    {true, kReliableChannel, Delivery::reliable},                // 9 command_expired
+    {false, kReliableChannel, Delivery::reliable},               // 10 avatar: sent as avatar_chunk
+    {true, kReliableChannel, Delivery::reliable},                // 11 presentation
+    {true, kUnreliableChannel, Delivery::unsequenced},           // 12 avatar_chunk
+}};
+
+inline constexpr MessageTravel travel_of(std::uint8_t kind) {
+    return kind < kMessageTravel.size() ? kMessageTravel[kind] : MessageTravel{};
+}
+
 // Payload limits by kind.
 inline constexpr std::size_t kCommandPayloadMaxBytes = 65536;
 inline constexpr std::size_t kCommandResultMaxBytes = 65536;
 inline constexpr std::size_t kMovementPayloadMaxBytes = 1024;
 inline constexpr std::size_t kSnapshotPayloadMaxBytes = 65536;
 inline constexpr std::size_t kAvatarBlobMaxBytes = 16384;
-inline constexpr std::size_t kPresentationPayloadMaxBytes = 8192;
+inline constexpr std::size_t kPresentationPayloadMaxBytes = exchange::kPresentationMaxBytes;  // one TRG3 record
 
 // A presentation event names its sequence and member (neither 0) and keeps to its limit; the same
 // rule holds for what is sent and what is received.

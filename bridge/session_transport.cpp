@@ -46,6 +46,18 @@ bool resolve_address(std::string_view text, ENetAddress& address) {
     return enet_address_set_host(&address, name.c_str()) == 0;
 }
 
+enet_uint32 enet_packet_flag(Delivery delivery) {
+    switch (delivery) {
+        case Delivery::reliable:
+            return ENET_PACKET_FLAG_RELIABLE;
+        case Delivery::unreliable_fragment:
+            return ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT;
+        case Delivery::unsequenced:
+            return ENET_PACKET_FLAG_UNSEQUENCED;
+    }
+    return ENET_PACKET_FLAG_RELIABLE;
+}
+
 void apply_host_limits(ENetHost* host) {
     host->maximumPacketSize = kEnetMaximumPacketBytes;
     host->maximumWaitingData = kEnetMaximumWaitingBytes;
@@ -243,7 +255,7 @@ void SessionTransport::on_connect(ENetPeer* peer) {
         WireMessage hello;
         hello.kind = kind_byte(MessageKind::hello);
         hello.payload = encode_hello(hello_from_config(config_));
-        send_frame(peer, hello, true);
+        send_frame(peer, hello);
     }
 }
 
@@ -387,9 +399,9 @@ void SessionTransport::send_heartbeat_if_due() {
     heartbeat.session = session_id_;
     heartbeat.player = own_player_;
     if (is_host_) {
-        for (const ConnectionId id : admission_.admitted_connections()) send_frame(id, heartbeat, true);
+        for (const ConnectionId id : admission_.admitted_connections()) send_frame(id, heartbeat);
     } else {
-        send_frame(server_, heartbeat, true);
+        send_frame(server_, heartbeat);
     }
     last_heartbeat_ns_ = current;
 }
@@ -417,19 +429,19 @@ void SessionTransport::update_statistics() {
 // ---------------------------------------------------------------------------------------------
 // Sending
 
-bool SessionTransport::send_frame(ConnectionId id, const WireMessage& message, bool reliable) {
+bool SessionTransport::send_frame(ConnectionId id, const WireMessage& message) {
     const auto found = connections_.find(id);
     if (id == 0 || found == connections_.end() || found->second.peer == nullptr) return false;
-    return send_frame(found->second.peer, message, reliable);
+    return send_frame(found->second.peer, message);
 }
 
-bool SessionTransport::send_frame(ENetPeer* peer, const WireMessage& message, bool reliable) {
+bool SessionTransport::send_frame(ENetPeer* peer, const WireMessage& message) {
+    const MessageTravel travel = travel_of(message.kind);
+    if (!travel.sent) return false;
     const std::vector<std::uint8_t> bytes = encode_frame(message);
-    enet_uint32 flags = reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT;
-    if (message.kind == kind_byte(MessageKind::avatar_chunk)) flags = ENET_PACKET_FLAG_UNSEQUENCED;
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), enet_packet_flag(travel.delivery));
     if (packet == nullptr) return false;
-    if (enet_peer_send(peer, reliable ? kReliableChannel : kUnreliableChannel, packet) != 0) {
+    if (enet_peer_send(peer, travel.channel, packet) != 0) {
         if (packet->referenceCount == 0) enet_packet_destroy(packet);
         return false;
     }
@@ -441,7 +453,7 @@ void SessionTransport::send_reject(ConnectionId id, std::string_view word) {
     WireMessage reject;
     reject.kind = kind_byte(MessageKind::reject);
     reject.payload.assign(word.begin(), word.end());
-    send_frame(id, reject, true);
+    send_frame(id, reject);
     if (const auto found = connections_.find(id); found != connections_.end() && found->second.peer != nullptr)
         enet_peer_disconnect_later(found->second.peer, static_cast<enet_uint32>(DisconnectCode::rejected));
 }
@@ -472,7 +484,7 @@ bool SessionTransport::send_command(std::uint64_t sequence, std::uint64_t member
     if (!established_ || is_host_ || sequence == 0 || payload.size() > kCommandPayloadMaxBytes) return false;
     WireMessage command{kind_byte(MessageKind::command), session_id_, sequence, member, own_player_,
                         std::vector<std::uint8_t>(payload.begin(), payload.end())};
-    return send_frame(server_, command, true);
+    return send_frame(server_, command);
 }
 
 bool SessionTransport::complete_command(std::uint32_t player, std::uint64_t sequence, std::string_view result) {
@@ -484,7 +496,7 @@ bool SessionTransport::complete_command(std::uint32_t player, std::uint64_t sequ
     // Stored either way: a client that is not connected now fetches it by resending the command.
     if (record->connection == 0) return true;
     WireMessage answer{kind_byte(MessageKind::command_result), session_id_, sequence, 0, player, bytes};
-    return send_frame(record->connection, answer, true);
+    return send_frame(record->connection, answer);
 }
 
 bool SessionTransport::send_movement(std::uint64_t sequence, std::uint64_t member, std::string_view payload,
@@ -494,11 +506,11 @@ bool SessionTransport::send_movement(std::uint64_t sequence, std::uint64_t membe
     if (owner == 0 || !pass_gate(movement_gate_, owner, due_ns)) return false;
     const WireMessage movement{kind_byte(MessageKind::movement), session_id_, sequence, member, owner,
                                std::vector<std::uint8_t>(payload.begin(), payload.end())};
-    if (!is_host_) return send_frame(server_, movement, false);
+    if (!is_host_) return send_frame(server_, movement);
     const std::vector<ConnectionId> recipients =
         echo_to_owner ? admission_.admitted_connections() : recipients_except(owner);
     bool all = true;
-    for (const ConnectionId id : recipients) all = send_frame(id, movement, false) && all;
+    for (const ConnectionId id : recipients) all = send_frame(id, movement) && all;
     return all;
 }
 
@@ -515,7 +527,7 @@ bool SessionTransport::send_avatar(std::uint64_t sequence, std::uint64_t member,
         for (const ConnectionId id : recipients_except(owner)) {
             for (const auto& slice : slices) {
                 chunk.payload = slice;
-                send_frame(id, chunk, false);
+                send_frame(id, chunk);
             }
         }
         return true;
@@ -523,7 +535,7 @@ bool SessionTransport::send_avatar(std::uint64_t sequence, std::uint64_t member,
     bool all = true;
     for (const auto& slice : slices) {
         chunk.payload = slice;
-        all = send_frame(server_, chunk, false) && all;
+        all = send_frame(server_, chunk) && all;
     }
     return all;
 }
@@ -536,11 +548,11 @@ bool SessionTransport::send_presentation(std::uint64_t sequence, std::uint64_t m
     if (owner == 0) return false;
     const WireMessage presentation{kind_byte(MessageKind::presentation), session_id_, sequence, member, owner,
                                    std::vector<std::uint8_t>(payload.begin(), payload.end())};
-    if (!is_host_) return target == 0 && send_frame(server_, presentation, true);
-    if (target != 0) return send_frame(admission_.connection_of(target), presentation, true);
+    if (!is_host_) return target == 0 && send_frame(server_, presentation);
+    if (target != 0) return send_frame(admission_.connection_of(target), presentation);
     const std::vector<ConnectionId> recipients = recipients_except(owner);
     bool all = true;
-    for (const ConnectionId id : recipients) all = send_frame(id, presentation, true) && all;
+    for (const ConnectionId id : recipients) all = send_frame(id, presentation) && all;
     return all;
 }
 
@@ -548,10 +560,10 @@ bool SessionTransport::send_snapshot(std::uint64_t sequence, std::string_view pa
     if (!established_ || !is_host_ || sequence == 0 || payload.size() > kSnapshotPayloadMaxBytes) return false;
     const WireMessage snapshot{kind_byte(MessageKind::snapshot), session_id_, sequence, 0, kHostPlayer,
                                std::vector<std::uint8_t>(payload.begin(), payload.end())};
-    if (target != 0) return send_frame(admission_.connection_of(target), snapshot, true);
+    if (target != 0) return send_frame(admission_.connection_of(target), snapshot);
     const std::vector<ConnectionId> recipients = admission_.admitted_connections();
     bool all = true;
-    for (const ConnectionId id : recipients) all = send_frame(id, snapshot, true) && all;
+    for (const ConnectionId id : recipients) all = send_frame(id, snapshot) && all;
     return all;
 }
 

@@ -41,7 +41,9 @@ using TransportClock = std::function<std::int64_t()>;
 // ENet settings of both roles.
 inline constexpr std::size_t kHostPeerCount = 16;
 inline constexpr std::size_t kClientPeerCount = 1;
-inline constexpr std::size_t kEnetMaximumPacketBytes = 66560;  // just above 37 + 65536
+// ENet's packet limit: the largest frame (header and the largest payload) rounded up to whole KiB.
+inline constexpr std::size_t kEnetMaximumPacketBytes = (kFrameHeaderBytes + kFramePayloadMaxBytes + 1023) / 1024 * 1024;
+static_assert(kEnetMaximumPacketBytes == 66560);
 inline constexpr std::size_t kEnetMaximumWaitingBytes = 2097152;
 inline constexpr std::uint32_t kEnetTimeoutLimit = 32;
 inline constexpr std::uint32_t kThrottleIntervalMs = 1000;
@@ -185,9 +187,9 @@ private:
     void queue_message_event(TransportEventType type, const WireMessage& message, std::string text = {});
     void queue_event(TransportEvent event);
 
-    // Sending.
-    bool send_frame(ConnectionId id, const WireMessage& message, bool reliable);
-    bool send_frame(_ENetPeer* peer, const WireMessage& message, bool reliable);
+    // Sending: channel and packet flag come from the catalogue's entry for the kind.
+    bool send_frame(ConnectionId id, const WireMessage& message);
+    bool send_frame(_ENetPeer* peer, const WireMessage& message);
     void send_reject(ConnectionId id, std::string_view word);
     std::vector<ConnectionId> recipients_except(std::uint32_t owner) const;
     // Resolves a send's player argument: 0 is the own player; others only on the host with a live

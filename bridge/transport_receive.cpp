@@ -96,7 +96,7 @@ void SessionTransport::admit(ConnectionId id, const WireMessage& hello_frame) {
                                      avatars_.last_complete(record.player), record.last_presentation_sequence};
     const WireMessage welcome{kind_byte(MessageKind::welcome), session_id_, 0, 0, record.player,
                               encode_welcome_payload(sequences)};
-    send_frame(id, welcome, true);
+    send_frame(id, welcome);
 
     TransportEvent joined;
     joined.type = TransportEventType::joined;
@@ -119,7 +119,7 @@ void SessionTransport::receive_command(ConnectionId id, ParticipantRecord& recor
             const CommandEntry* entry = record.commands.find(message.sequence);
             const WireMessage answer{kind_byte(MessageKind::command_result), session_id_, message.sequence, 0,
                                      record.player, entry->result};
-            send_frame(id, answer, true);
+            send_frame(id, answer);
             return;
         }
         case CommandReceipt::still_pending:
@@ -128,7 +128,7 @@ void SessionTransport::receive_command(ConnectionId id, ParticipantRecord& recor
             WireMessage expired = message;
             expired.kind = kind_byte(MessageKind::command_expired);
             expired.payload.clear();
-            send_frame(id, expired, true);
+            send_frame(id, expired);
             return;
         }
         case CommandReceipt::backpressure:

@@ -13,7 +13,7 @@
 
 namespace tirramund::exchange {
 
-inline constexpr std::size_t kRecordStreamMaxRecordBytes = 8192;
+inline constexpr std::size_t kRecordStreamMaxRecordBytes = kPresentationMaxBytes;  // one TRG3 record
 
 // Per-reader caps: file size (a larger file is ignored) and maximum record count.
 inline constexpr std::size_t kLocalPresentationMaxRecords = 256;     // bridge

@@ -134,7 +134,7 @@ void FileWorker::run_cycle(std::int64_t now_ns) {
         in.test_command = *command;
     }
     in.assigned_member =
-        exchange::parse_assigned_member(read_file(directory, names::kAssignedMember, kAssignedMemberReadCap));
+        exchange::parse_assigned_member(read_file(directory, names::kAssignedMember, exchange::kAssignedMemberReadCap));
     if (exchange::written_within(directory / fs::path(names::kClockControl), exchange::kClockControlMaxAge)) {
         in.clock_control = exchange::parse_clock_control(
             read_file(directory, names::kClockControl, exchange::kClockControlReadCap));

@@ -21,8 +21,6 @@ inline constexpr std::chrono::milliseconds kFileWorkerPause{20};
 // The two largest inputs are read less often than every cycle.
 inline constexpr std::chrono::milliseconds kAnimalStatesReadPeriod{100};
 inline constexpr std::chrono::milliseconds kRetiredItemsReadPeriod{1000};
-// assigned-member.txt holds one decimal number.
-inline constexpr std::size_t kAssignedMemberReadCap = 64;
 
 inline constexpr std::string_view kFileWorkerRetryMessage = "TirramundCoopNative: file worker retry.\n";
 

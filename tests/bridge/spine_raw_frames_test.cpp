@@ -1,6 +1,8 @@
 // Frames built by the test and sent with plain ENet calls, the way a misbehaving or foreign peer
 // would: every receive rule of the host and of the client, and the protocol-error words.
 
+#include <set>
+
 #include "bridge/avatar_chunks.hpp"
 #include "exchange/byte_io.hpp"
 #include "tests/bridge/spine_transport_support.hpp"
@@ -145,6 +147,31 @@ TEST_F(SpineRawToHost, WordsAfterAdmission) {
     auto raw = admitted_raw();
     raw->send(chunk(2000, 0, 1000));
     expect_protocol_error(*raw, chunk(3000, 1000, 1000), "avatar_chunk_identity", true);
+}
+
+// Reliable kinds on channel 0, poses unreliable on channel 1, avatar slices unsequenced on 1.
+TEST_F(SpineRawToHost, EachKindTravelsAsTheCatalogueSays) {
+    auto raw = admitted_raw();
+    ASSERT_TRUE((*host)->send_movement(1, 5, "pose", 0, true));
+    ASSERT_TRUE((*host)->send_avatar(1, 5, Bytes(10, 'a'), 0));
+    ASSERT_TRUE((*host)->send_snapshot(1, "players\t2", 0));
+    ASSERT_TRUE((*host)->send_presentation(1, 5, bytes_of("event"), 0, 0));
+    RawEnet* r = raw.get();
+    ASSERT_TRUE(pump_until({host.get(), r}, [r] {
+        return !r->frames(Kind::movement).empty() && !r->frames(Kind::avatar_chunk).empty() &&
+               !r->frames(Kind::snapshot).empty() && !r->frames(Kind::presentation).empty();
+    }));
+    std::set<Kind> seen;
+    for (std::size_t index = 0; index < raw->received.size(); ++index) {
+        const auto kind = static_cast<Kind>(decode_frame(raw->received[index]).kind);
+        const RawEnet::Travel travel = raw->travel[index];
+        seen.insert(kind);
+        const bool unreliable = kind == Kind::movement || kind == Kind::avatar_chunk;
+        EXPECT_EQ(travel.channel, unreliable ? 1 : 0) << int(kind);
+        EXPECT_EQ((travel.flags & ENET_PACKET_FLAG_RELIABLE) != 0, !unreliable) << int(kind);
+        EXPECT_EQ((travel.flags & ENET_PACKET_FLAG_UNSEQUENCED) != 0, kind == Kind::avatar_chunk) << int(kind);
+    }
+    EXPECT_TRUE(seen.contains(Kind::welcome));
 }
 
 TEST_F(SpineRawToHost, ShortIdentityRefusedAndSixteenAdmitted) {

@@ -141,6 +141,7 @@ struct RawEnet : Pumped {
                     break;
                 case ENET_EVENT_TYPE_RECEIVE:
                     received.emplace_back(event.packet->data, event.packet->data + event.packet->dataLength);
+                    travel.push_back({event.channelID, event.packet->flags});
                     enet_packet_destroy(event.packet);
                     break;
                 case ENET_EVENT_TYPE_DISCONNECT:
@@ -176,6 +177,11 @@ struct RawEnet : Pumped {
     bool connected = false;
     std::optional<std::uint32_t> disconnect_code;
     std::vector<Bytes> received;
+    struct Travel {
+        std::uint8_t channel;
+        enet_uint32 flags;  // as ENet marks a received packet
+    };
+    std::vector<Travel> travel;  // beside each received packet
 };
 
 inline WireMessage frame(MessageKind kind, std::uint64_t session, std::uint64_t sequence, std::uint64_t member,
