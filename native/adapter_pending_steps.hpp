@@ -13,8 +13,6 @@ namespace tirramund::native {
 inline void release_laboratory_keys(AdapterSession&) {}
 inline void laboratory_modifier_step(AdapterSession&) {}
 inline void laboratory_input_step(AdapterSession&) {}
-inline void combat_replica_step(AdapterSession&) {}
-inline void recruitment_step(AdapterSession&) {}
 
 // Equipment (the presentation step's part of it): retiring consumed items, the local snapshot, and
 // applying received snapshots. Until it is built, received equipment waits.

@@ -20,6 +20,7 @@
 #include "native/adapter_tick_state.hpp"
 #include "native/bone_record.hpp"
 #include "native/bot_state.hpp"
+#include "native/combat_state.hpp"
 #include "native/game_calls.hpp"
 #include "native/host_pose_mirror_state.hpp"
 #include "native/image_identity.hpp"
@@ -29,6 +30,7 @@
 #include "native/mesh_identity.hpp"
 #include "native/meteor_state.hpp"
 #include "native/presentation_state.hpp"
+#include "native/recruitment_state.hpp"
 #include "native/remote_entry.hpp"
 #include "native/world_clock_state.hpp"
 
@@ -70,6 +72,8 @@ struct AdapterSession {
     LaboratoryState laboratory;
     PresentationState presentation;   // presentation_step.hpp
     BoneRecord spectator_bones;       // bone_replay.hpp: the local body mirroring the host
+    CombatState combat;               // combat_step.hpp
+    RecruitmentState recruitment;     // recruitment_step.hpp
     // Gameplay concerns add their members here, one per concern.
 };
 

@@ -9,6 +9,7 @@
 #include "native/adapter_pending_steps.hpp"
 #include "native/bone_replay.hpp"
 #include "native/bots_step.hpp"
+#include "native/combat_step.hpp"
 #include "native/clan_records.hpp"
 #include "native/clan_roster.hpp"
 #include "native/game_checks.hpp"
@@ -20,6 +21,7 @@
 #include "native/member_selection.hpp"
 #include "native/meteor_sites_step.hpp"
 #include "native/native_state.hpp"
+#include "native/recruitment_step.hpp"
 #include "native/presentation_step.hpp"
 #include "native/remote_players.hpp"
 #include "native/status_text.hpp"
@@ -84,10 +86,10 @@ void active_cycle(AdapterSession& session, std::int64_t now) {
         inputs.owners_valid = shared.remote_owners_valid;
     }
     // The clan roster; every 500 ms recruitment and the clan records text for the worker.
-    const std::vector<RosterMember> roster = read_clan_roster(start.clan);
+    std::vector<RosterMember> roster = read_clan_roster(start.clan);
     if (now >= session.tick.next_roster_ns) {
         session.tick.next_roster_ns = now + kRosterPeriodNs;
-        recruitment_step(session);
+        if (recruitment_step(session, member, roster)) roster = read_clan_roster(start.clan);
         std::string records = clan_records_text(game, start.clan);
         SharedState& shared = shared_state();
         std::lock_guard lock(shared.mutex);

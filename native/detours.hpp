@@ -1,7 +1,6 @@
 #pragma once
-// The detour of each hooked game function (see detour_table.hpp). A detour whose own behaviour is not
-// built yet passes every call to its trampoline (passthrough_detours.cpp); each one moves into the
-// file of the behaviour it carries when that is built.
+// The detour of each hooked game function (see detour_table.hpp); each lives in the file of the
+// behaviour it carries.
 
 #include <cstdint>
 

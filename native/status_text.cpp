@@ -53,7 +53,7 @@ std::string active_status_text(const AdapterSession& session, const ActiveStatus
         << "\nnameplates_drawn=" << c.nameplates_drawn << "\nmeteor_updates=" << c.meteor_updates
         << "\ncombat_started=" << c.combat_started << "\ncombat_health_updates=" << c.combat_health_updates
         << "\nanimal_snapshot=" << c.animal_snapshot << "\nanimal_states=" << c.animal_states
-        << "\nanimal_replay=" << "\ncombat_suppressed=" << c.combat_suppressed
+        << "\nanimal_replay=" << session.combat.animal_replay << "\ncombat_suppressed=" << c.combat_suppressed
         << "\ncombat_unresolved=" << c.combat_unresolved
         << "\nselection_position_applied=" << (selection.position_applied ? 1 : 0) << "\nselection_target=";
     triple(out, selection.target.location);
