@@ -7,11 +7,13 @@ from .processes import HOST_MEMBER
 
 # A standing puppet must be this close to its player's real position.
 STANDING_TOLERANCE = 1.0
-# What the cadences allow while walking: game full cycle 50 ms, file worker 20 ms plus its work on
-# both sides, bridge file pick-up 50 ms and remote write 50 ms, the puppet's 100 ms interpolation,
-# plus a frame and the report's own granularity: about 0.45 s. The bound leaves room for a loaded
-# machine.
-WALKING_LAG_SECONDS = 0.75
+# A walking puppet must stay within this many seconds of walking behind its player. The cadences
+# allow about 0.45 s (game full cycle 50 ms, file worker 20 ms on both sides, bridge pick-up and
+# remote write 50 ms each, the puppet's 100 ms interpolation, a frame and the report's own
+# granularity); the summary and bench/session report what it really is. The bound only catches a
+# puppet that stopped following, with room for a heavily loaded machine: one leg of the walk is
+# 2.5 s, so a puppet left standing falls further behind than this before its player stops.
+WALKING_LAG_SECONDS = 2.0
 
 
 def seat_failures(figures):

@@ -234,9 +234,9 @@ class Player:
 
 class Session:
     """Players 1..n on one machine: the host's bridge listens on a free loopback port, each client's
-    bridge connects to it (through its own lossy relay when loss is asked for)."""
+    bridge connects to it (through its own lossy relay when loss or relays are asked for)."""
 
-    def __init__(self, build, root, players=2, seconds=20.0, speed=150.0, loss=0.0, seed=None):
+    def __init__(self, build, root, players=2, seconds=20.0, speed=150.0, loss=0.0, seed=None, relayed=False):
         if not 2 <= players <= MAX_PLAYERS:
             raise ValueError(f"players must be 2 to {MAX_PLAYERS}")
         self.build = build
@@ -244,6 +244,7 @@ class Session:
         self.seconds = seconds
         self.speed = speed
         self.loss = loss
+        self.relayed = relayed or loss > 0  # a relay before each client, whose loss may change later
         self.seed = seed
         self.port = free_udp_port()
         self.players = [Player(index, root) for index in range(1, players + 1)]
@@ -272,7 +273,7 @@ class Session:
                                    + read_text(self.host.run_dir + "-bridge.out").strip())
             time.sleep(0.02)
         for player in self.clients:
-            if self.loss > 0:
+            if self.relayed:
                 seed = None if self.seed is None else self.seed + player.index
                 player.relay = LossyRelay(self.port, self.loss, seed=seed)
                 player.relay.start()
@@ -287,6 +288,12 @@ class Session:
             seconds += len(self.clients) * CLIENT_STAGGER_SECONDS + HOST_PLAYS_ON_SECONDS
         player.game.start(self.build, seconds, self.speed, len(self.players))
         player.bridge.start(self.build, self.client_port(player))
+
+    def set_loss(self, loss):
+        """Every client's relay drops this share of the datagrams from now on."""
+        self.loss = loss
+        for player in self.clients:
+            player.relay.set_loss(loss)
 
     def restart_bridge(self, player):
         player.bridge.restart(self.build, self.client_port(player))

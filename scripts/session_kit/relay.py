@@ -10,9 +10,7 @@ import threading
 
 class LossyRelay:
     def __init__(self, target_port, loss, seed=None, target_host="127.0.0.1"):
-        if not 0.0 <= loss < 1.0:
-            raise ValueError("loss must be at least 0 and below 1")
-        self.loss = loss
+        self.set_loss(loss)
         self.random = random.Random(seed)
         self.target = (target_host, target_port)
         self.front = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)  # the client's side
@@ -25,6 +23,11 @@ class LossyRelay:
         self.dropped = 0
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._run, daemon=True)
+
+    def set_loss(self, loss):
+        if not 0.0 <= loss < 1.0:
+            raise ValueError("loss must be at least 0 and below 1")
+        self.loss = loss
 
     def start(self):
         self._thread.start()
