@@ -7,7 +7,7 @@ the host's game."""
 
 import time
 
-from fault_support import Failed, FaultSession, arguments, check, checks, log_lines, main, read_json
+from fault_support import FaultSession, check, checks, fail_on, log_lines, read_json, run
 
 # The host drops a dead connection after its peer timeout (30 s); the restarted bridge must be
 # welcomed within this long after the kill.
@@ -83,10 +83,8 @@ def test(args):
         p["puppet_error"] = {k: v for k, v in p["puppet_error"].items() if k != str(victim.index)}
     failures = (checks.seat_failures(result) + checks.puppet_failures(kept, session.speed)
                 + session.exit_failures())
-    if failures:
-        raise Failed("; ".join(failures))
+    fail_on(failures)
 
 
 if __name__ == "__main__":
-    options = arguments(__doc__.split("\n\n")[0])
-    raise SystemExit(main(lambda: test(options)))
+    run(test, __doc__)

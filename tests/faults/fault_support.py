@@ -165,6 +165,18 @@ def main(test):
     return 0
 
 
+def run(test, doc, **extra):
+    """A test script's entry: its arguments (the first paragraph of its doc as the description),
+    then the test; exits with the test's status."""
+    options = arguments(doc.split("\n\n")[0], **extra)
+    raise SystemExit(main(lambda: test(options)))
+
+
+def fail_on(failures):
+    if failures:
+        raise Failed("; ".join(failures))
+
+
 def check(condition, text):
     if not condition:
         raise Failed(text)
@@ -174,5 +186,5 @@ def read_file(player, name, cap=1 << 20):
     return read_bytes(player.file(name), cap)
 
 
-__all__ = ["Failed", "FaultSession", "arguments", "check", "checks", "is_trb1", "log_lines", "main",
+__all__ = ["Failed", "FaultSession", "arguments", "check", "checks", "fail_on", "run", "is_trb1", "log_lines", "main",
            "pose_fields", "read_file", "read_json", "rss_bytes", "trb1", "write_whole"]

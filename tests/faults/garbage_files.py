@@ -11,7 +11,7 @@ with a larger sequence number rightly holds back the real ones until they catch 
 import os
 import time
 
-from fault_support import Failed, FaultSession, arguments, check, main, read_file, write_whole
+from fault_support import FaultSession, check, fail_on, read_file, run, write_whole
 
 # Read by the bridge, written by the module or outside both programs.
 BRIDGE_READS = ["local-pose.tsv", "local-avatar.bin", "local-presentation.bin", "native-status.txt",
@@ -125,10 +125,8 @@ def test(args):
                   f"native errors seen: {p.native_errors[:3]}")
         fault.wait_end()
     failures = fault.session.exit_failures()
-    if failures:
-        raise Failed("; ".join(failures))
+    fail_on(failures)
 
 
 if __name__ == "__main__":
-    options = arguments(__doc__.split("\n\n")[0])
-    raise SystemExit(main(lambda: test(options)))
+    run(test, __doc__)

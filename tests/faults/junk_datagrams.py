@@ -8,7 +8,7 @@ import socket
 import struct
 import time
 
-from fault_support import Failed, FaultSession, arguments, check, log_lines, main, rss_bytes
+from fault_support import FaultSession, check, fail_on, log_lines, rss_bytes, run
 
 DATAGRAMS = 100_000
 SENDERS = 8
@@ -111,10 +111,8 @@ def test(args):
               + ("; ".join(log_lines(host, "connections_dropped")[-3:]) or "none logged"))
         fault.wait_end()
     failures = fault.session.exit_failures()
-    if failures:
-        raise Failed("; ".join(failures))
+    fail_on(failures)
 
 
 if __name__ == "__main__":
-    options = arguments(__doc__.split("\n\n")[0])
-    raise SystemExit(main(lambda: test(options)))
+    run(test, __doc__)

@@ -10,7 +10,7 @@ import os
 import signal
 import time
 
-from fault_support import Failed, FaultSession, arguments, is_trb1, main, pose_fields, trb1, write_whole
+from fault_support import Failed, FaultSession, is_trb1, pose_fields, run, trb1, write_whole
 
 ROUNDS = 4
 # The kill falls this long (at random) after every player was seated.
@@ -122,5 +122,4 @@ def test(args):
 
 
 if __name__ == "__main__":
-    options = arguments(__doc__.split("\n\n")[0])
-    raise SystemExit(main(lambda: test(options)))
+    run(test, __doc__)

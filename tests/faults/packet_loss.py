@@ -8,8 +8,8 @@ whole on the other side."""
 
 import time
 
-from fault_support import (Failed, FaultSession, arguments, check, checks, is_trb1, log_lines, main, read_file,
-                           trb1, write_whole)
+from fault_support import (FaultSession, check, checks, fail_on, is_trb1, log_lines, read_file, run, trb1,
+                           write_whole)
 
 # Every window of this length must show new poses, snapshots and avatars in both directions.
 WINDOW_SECONDS = 5.0
@@ -90,12 +90,10 @@ def test(args):
     # Under loss a puppet may stand off its player for a while (the lost last pose of a walk is made
     # good by the next idle refresh or snapshot), so only seats and clean exits are required here.
     failures = checks.seat_failures(result) + fault.session.exit_failures()
-    if failures:
-        raise Failed("; ".join(failures))
+    fail_on(failures)
 
 
 if __name__ == "__main__":
-    options = arguments(__doc__.split("\n\n")[0],
-                        loss=(float, 10.0, "per cent of datagrams dropped in each direction"),
-                        seconds=(float, 60.0, "how long the loss lasts"))
-    raise SystemExit(main(lambda: test(options)))
+    run(test, __doc__,
+        loss=(float, 10.0, "per cent of datagrams dropped in each direction"),
+        seconds=(float, 60.0, "how long the loss lasts"))

@@ -1,0 +1,17 @@
+# What every whole-session suite needs: the stand-in game with the module, the bridge and Python.
+# Sets <result> to TRUE when all are there; otherwise reports the suite missing (an error in CI).
+macro(tirramund_session_prerequisites suite result)
+  set(${result} FALSE)
+  if(NOT TARGET tirramund-sim OR NOT TARGET TirramundCoopNative)
+    tirramund_suite_missing("${suite}" "liblua5.4-dev (Lua 5.4, for the stand-in game)")
+  elseif(NOT TARGET bridge)
+    tirramund_suite_missing("${suite}" "libenet-dev (ENet, for the bridge)")
+  else()
+    find_package(Python3 COMPONENTS Interpreter)
+    if(Python3_Interpreter_FOUND)
+      set(${result} TRUE)
+    else()
+      tirramund_suite_missing("${suite}" "python3")
+    endif()
+  endif()
+endmacro()
