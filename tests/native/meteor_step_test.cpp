@@ -211,6 +211,22 @@ TEST_F(MeteorStepTest, ArraysOutOfBoundsAreSkipped) {
     EXPECT_TRUE(native::find_meteor_actors(world_, meteor_class_).empty());
 }
 
+TEST_F(MeteorStepTest, HostPublishesNoMoreSitesThanAReaderTakes) {
+    // More sites than fit the list's 4096 bytes: a reader would take none of them.
+    std::vector<std::uintptr_t> many;
+    for (int i = 0; i < 250; ++i) {
+        const std::string path = "/Game/Maps/Valley.Valley:Crater.Meteor_" + std::to_string(i);
+        many.push_back(actor(meteor_class_, 1, std::u16string(path.begin(), path.end())));
+    }
+    const std::uintptr_t level = memory_.object();
+    memory_.array(level, offsets::kLevelActors, many);
+    memory_.array(world_, offsets::kWorldLevels, {level});
+    const auto text = step(ClockMode::host);
+    ASSERT_TRUE(text);
+    EXPECT_LE(text->size(), tirramund::exchange::kMeteorSitesReadCap);
+    EXPECT_EQ(tirramund::exchange::parse_meteor_sites(*text).size(), tirramund::exchange::kMeteorSitesMaxCount);
+}
+
 TEST_F(MeteorStepTest, ClassChainLongerThan32StepsIsNotAMeteor) {
     std::uintptr_t klass = meteor_class_;
     for (int i = 0; i < 33; ++i) {
