@@ -54,7 +54,8 @@ struct LoopBridge {
     std::unique_ptr<MainLoop> loop;
     bool running = true;
 
-    LoopBridge(bool host, RoundClock& clock, std::uint16_t port, std::string identity, bool with_relay = false)
+    LoopBridge(bool host, RoundClock& clock, std::uint16_t port, std::string identity, bool with_relay = false,
+               GameWatch watch = {})
         : run(host ? "inhost" : "inclient"),
           transport(std::make_unique<SessionTransport>(config_for(std::move(identity)),
                                                        [&clock] { return clock.now_ns(); })),
@@ -77,6 +78,7 @@ struct LoopBridge {
         }
         setup.log = &log;
         setup.clock = &clock;
+        setup.watch = std::move(watch);
         loop = std::make_unique<MainLoop>(std::move(setup));
     }
     void pass() {
@@ -107,8 +109,10 @@ protected:
         }
         return condition();
     }
-    LoopBridge& add(bool host, std::uint16_t port, std::string identity, bool with_relay = false) {
-        owned_.push_back(std::make_unique<LoopBridge>(host, clock_, port, std::move(identity), with_relay));
+    LoopBridge& add(bool host, std::uint16_t port, std::string identity, bool with_relay = false,
+                    GameWatch watch = {}) {
+        owned_.push_back(
+            std::make_unique<LoopBridge>(host, clock_, port, std::move(identity), with_relay, std::move(watch)));
         bridges_.push_back(owned_.back().get());
         return *owned_.back();
     }
@@ -179,6 +183,32 @@ TEST_F(MainLoopTest, StopRequestEndsTheVeryNextPassWithTheStoppedRecord) {
               "\"reason\":\"requested\"}\n");
     EXPECT_TRUE(host.run.read("bridge.log").ends_with(" bridge_stopped reason=requested\n"));
     EXPECT_EQ(host.loop->counters().snapshots_published, 0u);
+}
+
+// A pass looks for stop.request before it asks after the watched game: when both hold at once,
+// the stop is the requested one and the game's exit is not even looked at.
+TEST_F(MainLoopTest, StopRequestIsCheckedBeforeTheWatchedGame) {
+    struct Case {
+        const char* what;
+        bool stop_request;
+        const char* reason;
+    };
+    const Case cases[] = {{"both at once", true, "requested"}, {"the game alone", false, "game_exited"}};
+    int index = 0;
+    for (const Case& c : cases) {
+        auto game_over = std::make_shared<bool>(false);
+        GameWatch watch{[game_over] { return *game_over; }, [] { return std::string("0x00000005"); }};
+        LoopBridge& host = add(true, 0, "host-identity-001" + std::to_string(index++), false, std::move(watch));
+        rounds_for(20 * kMs);
+        ASSERT_TRUE(host.running) << c.what;
+        *game_over = true;
+        if (c.stop_request) host.run.write("stop.request", "");
+        round();
+        EXPECT_FALSE(host.running) << c.what;
+        EXPECT_EQ(host.loop->stop_reason(), c.reason) << c.what;
+        const std::string log = host.run.read("bridge.log");
+        EXPECT_EQ(log.find("watched_game_exited") == std::string::npos, c.stop_request) << c.what << "\n" << log;
+    }
 }
 
 TEST_F(MainLoopTest, AConnectionThatNeverSaysHelloIsDroppedAndLogged) {
