@@ -209,6 +209,8 @@ bool is_animal_state(const PresentationEvent& event) {
            (combat.phase == kCombatPhaseOutcome && combat.outcome == kCombatOutcomeAnimalDied);
 }
 
+bool equipment_slot_is_valid(const EquipmentSlot& slot) { return slot_is_valid(slot); }
+
 Bytes encode_presentation_event(const PresentationEvent& event) {
     if (event.sequence == 0 || event.member == 0) return {};
     if (!presentation_kind_is_known(static_cast<std::uint8_t>(event.kind)) || !body_is_valid(event)) return {};

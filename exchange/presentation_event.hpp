@@ -126,6 +126,9 @@ inline constexpr std::uint8_t kCombatOutcomeAnimalDied = 6;
 // A combat event that states an animal's health (the animal state tables keep these).
 bool is_animal_state(const PresentationEvent& event);
 
+// The rules one equipment slot must meet for its event to have an encoding.
+bool equipment_slot_is_valid(const EquipmentSlot& slot);
+
 // Empty bytes when the sequence or member is 0 or any rule of the kind fails.
 Bytes encode_presentation_event(const PresentationEvent& event);
 
