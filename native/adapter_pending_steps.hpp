@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "exchange/presentation_event.hpp"
 #include "native/adapter_session.hpp"
 
 namespace tirramund::native {
@@ -13,17 +12,5 @@ namespace tirramund::native {
 inline void release_laboratory_keys(AdapterSession&) {}
 inline void laboratory_modifier_step(AdapterSession&) {}
 inline void laboratory_input_step(AdapterSession&) {}
-
-// Equipment (the presentation step's part of it): retiring consumed items, the local snapshot, and
-// applying received snapshots. Until it is built, received equipment waits.
-enum class EquipmentOutcome { applied, failed, waiting };
-inline void item_retirement_step(AdapterSession&) {}
-inline void local_equipment_step(AdapterSession&) {}
-inline EquipmentOutcome apply_equipment_to_puppet(AdapterSession&, RemoteEntry&, const exchange::PresentationEvent&) {
-    return EquipmentOutcome::waiting;
-}
-inline EquipmentOutcome apply_agreed_equipment_locally(AdapterSession&, const exchange::PresentationEvent&) {
-    return EquipmentOutcome::waiting;
-}
 
 }  // namespace tirramund::native

@@ -21,6 +21,7 @@
 #include "native/bone_record.hpp"
 #include "native/bot_state.hpp"
 #include "native/combat_state.hpp"
+#include "native/equipment_state.hpp"
 #include "native/game_calls.hpp"
 #include "native/host_pose_mirror_state.hpp"
 #include "native/image_identity.hpp"
@@ -74,6 +75,7 @@ struct AdapterSession {
     BoneRecord spectator_bones;       // bone_replay.hpp: the local body mirroring the host
     CombatState combat;               // combat_step.hpp
     RecruitmentState recruitment;     // recruitment_step.hpp
+    EquipmentReplication equipment;   // equipment_step.hpp
     // Gameplay concerns add their members here, one per concern.
 };
 

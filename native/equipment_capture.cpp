@@ -60,6 +60,10 @@ bool capture_equipment(EquipmentGame& game, std::uintptr_t character, exchange::
 std::string hands_text(EquipmentGame& game, std::uintptr_t character) {
     exchange::EquipmentState state;
     if (!capture_equipment(game, character, state)) return std::string(kCaptureError);
+    return format_hands(state);
+}
+
+std::string format_hands(const exchange::EquipmentState& state) {
     std::ostringstream out;
     for (std::size_t i = 0; i < state.slots.size(); ++i) {
         const exchange::EquipmentSlot& slot = state.slots[i];

@@ -20,7 +20,9 @@ bool capture_equipment(EquipmentGame& game, std::uintptr_t character, exchange::
 // Only the children (carrying slots 3 and 4; 0 for an empty slot).
 bool capture_children(EquipmentGame& game, std::uintptr_t component, std::uint32_t& back, std::uint32_t& front);
 
-// "definition:key:fraction" for slots 0, 1, 2 joined by "|"; "capture_error" when the capture failed.
+// "definition:key:fraction" for slots 0, 1, 2 joined by "|".
+std::string format_hands(const exchange::EquipmentState& state);
+// The same of the character's capture; "capture_error" when the capture failed.
 std::string hands_text(EquipmentGame& game, std::uintptr_t character);
 // "back,front"; "capture_error" when the children cannot be read.
 std::string carrying_text(EquipmentGame& game, std::uintptr_t character);

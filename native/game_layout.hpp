@@ -30,6 +30,8 @@ inline constexpr std::uint32_t kGameThreadIdInitialisedRva = 0x36120B4;  // u8, 
 inline constexpr std::uint32_t kCurrentWorldRva = 0x381C278;             // pointer
 // The item registry singleton (pointer). The real build must give this offset; this one is the stand-in's.
 inline constexpr std::uint32_t kItemRegistryRva = 0x3800000;
+// The second object registry singleton (pointer). The real build must give this offset too.
+inline constexpr std::uint32_t kSecondObjectRegistryRva = 0x3800010;
 
 // Return address of the game's own call of the sleep request (the instruction after that call).
 inline constexpr std::uint32_t kSleepRequestCallSiteRva = 0x512BAD;
@@ -103,6 +105,22 @@ enum class GameFunctionId : std::uint8_t {
     wound_request,
     finish_combat_first,
     finish_combat_second,
+    // equipment, items, carried children and their retirement
+    equip_item,
+    unequip_slot,
+    reload_slot,
+    apply_item_data,
+    init_item_data,
+    fill_item_data,
+    find_object_by_name,
+    process_character_event,
+    destroy_actor,
+    drop_carried_child,
+    derive_additive,
+    attach_additive,
+    attach_carried_child,
+    second_registry_remove,
+    set_weak_reference,
     count
 };
 
@@ -181,6 +199,22 @@ inline constexpr std::array<GameFunctionInfo, kGameFunctionCount> kGameFunctions
     {GameFunctionId::wound_request, 0x443400, 0, "wound request"},
     {GameFunctionId::finish_combat_first, 0x443500, 0, "finish combat (outcome 4)"},
     {GameFunctionId::finish_combat_second, 0x443600, 0, "finish combat (outcome 5)"},
+    // Offsets the real build must give; these are the stand-in's.
+    {GameFunctionId::equip_item, 0x5E0000, 0, "equip item"},
+    {GameFunctionId::unequip_slot, 0x5E0100, 0, "unequip slot"},
+    {GameFunctionId::reload_slot, 0x5E0200, 0, "reload slot"},
+    {GameFunctionId::apply_item_data, 0x5E0300, 0, "apply item data"},
+    {GameFunctionId::init_item_data, 0x5E0400, 0, "initialise item data"},
+    {GameFunctionId::fill_item_data, 0x5E0500, 0, "fill item data"},
+    {GameFunctionId::find_object_by_name, 0x5E0600, 0, "find object by name"},
+    {GameFunctionId::process_character_event, 0x5E0700, 0, "process character event"},
+    {GameFunctionId::destroy_actor, 0x5E0800, 0, "destroy actor"},
+    {GameFunctionId::drop_carried_child, 0x5E0900, 0, "drop carried child"},
+    {GameFunctionId::derive_additive, 0x5E0A00, 0, "derive additive"},
+    {GameFunctionId::attach_additive, 0x5E0B00, 0, "spawn and attach additive"},
+    {GameFunctionId::attach_carried_child, 0x5E0C00, 0, "attach to carrying socket"},
+    {GameFunctionId::second_registry_remove, 0x5E0D00, 0, "second object registry removal"},
+    {GameFunctionId::set_weak_reference, 0x5E0E00, 0, "set weak reference"},
 }};
 
 constexpr const GameFunctionInfo& game_function(GameFunctionId id) {

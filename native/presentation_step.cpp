@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "native/adapter_pending_steps.hpp"
+#include "native/equipment_step.hpp"
 #include "native/game_layout_clan.hpp"
 #include "native/native_state.hpp"
 #include "native/presentation_calls.hpp"

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "native/bone_replay.hpp"
+#include "native/equipment_step.hpp"
 #include "native/game_layout_clan.hpp"
 #include "native/puppet_motion.hpp"
 #include "native/remote_leases.hpp"
@@ -190,6 +191,7 @@ std::string remote_status_lines(const AdapterSession& session, std::int64_t now_
     const auto triple = [&out](const Vec3f& v) { out << v[0] << ',' << v[1] << ',' << v[2]; };
     for (const auto& [member, entry] : session.remote.entries) {
         out << "\nremote_bones_" << member << '=' << remote_bones_text(entry.bones);
+        out << hands_line(session, member) << carried_children_line(session, member);
         if (entry.visual) {
             const exchange::PoseExtension& v = *entry.visual;
             out << "\nremote_visual_" << member << '=' << v.float_a << ',' << v.state << ',' << v.count_c << ','

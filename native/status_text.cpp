@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "native/equipment_step.hpp"
 #include "native/game_layout_clan.hpp"
 #include "native/local_capture_step.hpp"
 #include "native/remote_players.hpp"
@@ -50,11 +51,13 @@ std::string active_status_text(const AdapterSession& session, const ActiveStatus
         << "\nshared_sleep_requested=" << (session.world_clock.sleep_requested ? 1 : 0)
         << "\nshared_sleep_active=" << (session.world_clock.sleep_active ? 1 : 0)
         << "\nobserved_outsiders=" << c.observed_outsiders << "\nrecruits_confirmed=" << c.recruits_confirmed
+        << hands_line(session, input.local_member)
         << "\nnameplates_drawn=" << c.nameplates_drawn << "\nmeteor_updates=" << c.meteor_updates
         << "\ncombat_started=" << c.combat_started << "\ncombat_health_updates=" << c.combat_health_updates
         << "\nanimal_snapshot=" << c.animal_snapshot << "\nanimal_states=" << c.animal_states
         << "\nanimal_replay=" << session.combat.animal_replay << "\ncombat_suppressed=" << c.combat_suppressed
         << "\ncombat_unresolved=" << c.combat_unresolved
+        << carried_children_line(session, input.local_member)
         << "\nselection_position_applied=" << (selection.position_applied ? 1 : 0) << "\nselection_target=";
     triple(out, selection.target.location);
     if (const std::string visual = local_visual_text(session.local); !visual.empty()) out << "\nlocal_visual=" << visual;
