@@ -10,7 +10,7 @@ namespace {
 namespace steps = equipment_steps;
 
 struct SlotPlan {
-    bool wanted_named = false;       // the slot names an item definition
+    bool wanted_named = false;  // the slot names an item definition
     SpawnParameters parameters;
     std::uintptr_t current = 0;
     std::uintptr_t wanted = 0;       // 0: the game creates it

@@ -83,9 +83,8 @@ void local_equipment_step(AdapterSession& session) {
         return;
     }
     state.hands_texts[member] = format_hands(current);
-    const PublicationPlan plan = plan_publication(state, member, current, session.now_ns(), [&game](std::string_view key) {
-        return game.resolve_key(key) != 0;
-    });
+    const PublicationPlan plan = plan_publication(state, member, current, session.now_ns(),
+                                                  [&game](std::string_view key) { return game.resolve_key(key) != 0; });
     for (const exchange::EquipmentSlot& slot : plan.consumed) {
         exchange::EquipmentState consumed;
         consumed.slots[0] = slot;
@@ -96,7 +95,8 @@ void local_equipment_step(AdapterSession& session) {
 
 EquipmentOutcome apply_equipment_to_puppet(AdapterSession& session, RemoteEntry& entry,
                                            const exchange::PresentationEvent& event) {
-    const auto applied = session.presentation.applied.find({event.member, static_cast<std::uint8_t>(Kind::equipment_snapshot)});
+    const auto applied =
+        session.presentation.applied.find({event.member, static_cast<std::uint8_t>(Kind::equipment_snapshot)});
     const bool first = applied == session.presentation.applied.end() || applied->second == 0;
     return apply_to(session, {entry.actor, event.member, first}, event);
 }

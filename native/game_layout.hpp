@@ -135,6 +135,9 @@ struct GameFunctionInfo {
     // Bytes compared by its code identity; 0 when it is called without a check of its own.
     std::uint8_t identity_width;
     std::string_view name;
+    // True when the RVA is the stand-in's, still to be taken from the real build: a profile of the
+    // real build never calls such a function.
+    bool stand_in_offset = false;
 };
 
 // In GameFunctionId order.
@@ -200,21 +203,21 @@ inline constexpr std::array<GameFunctionInfo, kGameFunctionCount> kGameFunctions
     {GameFunctionId::finish_combat_first, 0x443500, 0, "finish combat (outcome 4)"},
     {GameFunctionId::finish_combat_second, 0x443600, 0, "finish combat (outcome 5)"},
     // Offsets the real build must give; these are the stand-in's.
-    {GameFunctionId::equip_item, 0x5E0000, 0, "equip item"},
-    {GameFunctionId::unequip_slot, 0x5E0100, 0, "unequip slot"},
-    {GameFunctionId::reload_slot, 0x5E0200, 0, "reload slot"},
-    {GameFunctionId::apply_item_data, 0x5E0300, 0, "apply item data"},
-    {GameFunctionId::init_item_data, 0x5E0400, 0, "initialise item data"},
-    {GameFunctionId::fill_item_data, 0x5E0500, 0, "fill item data"},
-    {GameFunctionId::find_object_by_name, 0x5E0600, 0, "find object by name"},
-    {GameFunctionId::process_character_event, 0x5E0700, 0, "process character event"},
-    {GameFunctionId::destroy_actor, 0x5E0800, 0, "destroy actor"},
-    {GameFunctionId::drop_carried_child, 0x5E0900, 0, "drop carried child"},
-    {GameFunctionId::derive_additive, 0x5E0A00, 0, "derive additive"},
-    {GameFunctionId::attach_additive, 0x5E0B00, 0, "spawn and attach additive"},
-    {GameFunctionId::attach_carried_child, 0x5E0C00, 0, "attach to carrying socket"},
-    {GameFunctionId::second_registry_remove, 0x5E0D00, 0, "second object registry removal"},
-    {GameFunctionId::set_weak_reference, 0x5E0E00, 0, "set weak reference"},
+    {GameFunctionId::equip_item, 0x5E0000, 0, "equip item", true},
+    {GameFunctionId::unequip_slot, 0x5E0100, 0, "unequip slot", true},
+    {GameFunctionId::reload_slot, 0x5E0200, 0, "reload slot", true},
+    {GameFunctionId::apply_item_data, 0x5E0300, 0, "apply item data", true},
+    {GameFunctionId::init_item_data, 0x5E0400, 0, "initialise item data", true},
+    {GameFunctionId::fill_item_data, 0x5E0500, 0, "fill item data", true},
+    {GameFunctionId::find_object_by_name, 0x5E0600, 0, "find object by name", true},
+    {GameFunctionId::process_character_event, 0x5E0700, 0, "process character event", true},
+    {GameFunctionId::destroy_actor, 0x5E0800, 0, "destroy actor", true},
+    {GameFunctionId::drop_carried_child, 0x5E0900, 0, "drop carried child", true},
+    {GameFunctionId::derive_additive, 0x5E0A00, 0, "derive additive", true},
+    {GameFunctionId::attach_additive, 0x5E0B00, 0, "spawn and attach additive", true},
+    {GameFunctionId::attach_carried_child, 0x5E0C00, 0, "attach to carrying socket", true},
+    {GameFunctionId::second_registry_remove, 0x5E0D00, 0, "second object registry removal", true},
+    {GameFunctionId::set_weak_reference, 0x5E0E00, 0, "set weak reference", true},
 }};
 
 constexpr const GameFunctionInfo& game_function(GameFunctionId id) {

@@ -23,12 +23,12 @@ inline constexpr std::size_t kEquipmentSlotAdditiveStride = 168;
 
 // Item data record.
 inline constexpr std::size_t kItemDataSize = 168;
-inline constexpr std::size_t kItemDataDefinition = 0;           // pointer
-inline constexpr std::size_t kItemDataFraction = 8;             // f32
-inline constexpr std::size_t kItemDataByte = 88;                // u8
-inline constexpr std::size_t kItemDataIntegers = 92;            // five i32 (92..111)
-inline constexpr std::size_t kItemDataValue = 112;              // f32
-inline constexpr std::size_t kItemDataAdditiveDefinition = 120; // pointer
+inline constexpr std::size_t kItemDataDefinition = 0;            // pointer
+inline constexpr std::size_t kItemDataFraction = 8;              // f32
+inline constexpr std::size_t kItemDataByte = 88;                 // u8
+inline constexpr std::size_t kItemDataIntegers = 92;             // five i32 (92..111)
+inline constexpr std::size_t kItemDataValue = 112;               // f32
+inline constexpr std::size_t kItemDataAdditiveDefinition = 120;  // pointer
 
 // Spawn parameters (stand-in layout): the definition, the additive definition, then an item data record.
 inline constexpr std::size_t kSpawnDefinition = 0;
@@ -37,7 +37,7 @@ inline constexpr std::size_t kSpawnItemData = 16;
 inline constexpr std::size_t kSpawnParametersSize = kSpawnItemData + kItemDataSize;
 
 // Member process object: who carries the member, and in which socket.
-inline constexpr std::size_t kProcessCarrier = 176;  // u32 member ID, 0 when nobody carries it
+inline constexpr std::size_t kProcessCarrier = 176;      // u32 member ID, 0 when nobody carries it
 inline constexpr std::size_t kProcessCarrySocket = 180;  // u8
 
 // Carry event: weak references to the carrier and the child.

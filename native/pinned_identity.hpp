@@ -40,6 +40,10 @@ struct PinnedIdentity {
 // The table of the profile this module was built for.
 const PinnedIdentity& pinned_identity();
 
+// Whether the module may call the function at its RVA in this profile: false for a function whose
+// offset is still to be taken from the real build, in the real profile.
+bool function_offset_known(layout::GameFunctionId id);
+
 constexpr const PinnedBytes& pinned_code(const PinnedIdentity& pinned, layout::GameFunctionId id) {
     return pinned.game_code[static_cast<std::size_t>(id)];
 }

@@ -44,4 +44,8 @@ const PinnedIdentity& pinned_identity() {
     return identity;
 }
 
+bool function_offset_known(layout::GameFunctionId id) {
+    return !layout::game_function(id).stand_in_offset;
+}
+
 }  // namespace tirramund::native

@@ -47,4 +47,9 @@ const PinnedIdentity& pinned_identity() {
     return identity;
 }
 
+bool function_offset_known(layout::GameFunctionId id) {
+    static_cast<void>(id);
+    return true;  // the stand-in lays out every function at its RVA
+}
+
 }  // namespace tirramund::native

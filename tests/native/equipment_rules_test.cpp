@@ -41,13 +41,13 @@ struct Component {
 // recorded by name.
 struct ScriptedGame : native::EquipmentGame {
     std::map<std::uintptr_t, Item> items;
-    std::map<std::uintptr_t, Component> components;  // by character
+    std::map<std::uintptr_t, Component> components;   // by character
     std::map<std::uintptr_t, std::uint32_t> members;  // character -> member ID
     std::map<std::string, std::uintptr_t, std::less<>> bound;
-    std::map<std::uintptr_t, std::string> names;     // definitions and additives
+    std::map<std::uintptr_t, std::string> names;  // definitions and additives
     std::vector<native::ClanChild> children;
     std::map<std::uintptr_t, native::CarryRecord> carry;  // by process
-    std::set<std::string> failing;                   // calls that fault
+    std::set<std::string> failing;                        // calls that fault
     std::vector<std::string> calls;
     std::uintptr_t next_object = 0x9000;
 
@@ -267,8 +267,8 @@ TEST(EquipmentPublication, UnchangedSnapshotEveryTwoSecondsAndChangesAtOnce) {
 
 struct ReleaseCase {
     const char* name;
-    std::int64_t vanish_ms;   // when the item stops resolving (-1: never)
-    std::int64_t pickup_ms;   // when it is back in the hands (-1: never)
+    std::int64_t vanish_ms;  // when the item stops resolving (-1: never)
+    std::int64_t pickup_ms;  // when it is back in the hands (-1: never)
     int consumed;
     friend void PrintTo(const ReleaseCase& c, std::ostream* out) { *out << c.name; }
 };
