@@ -130,7 +130,7 @@ pieces[#pieces + 1] = {
     if self.in_bed then return end
     if tonumber(field(ctx.status, "leases")) ~= players - 1 then return end
     self.seen_frame = self.seen_frame or ctx.frame
-    if ctx.frame < self.seen_frame + 2 * FPS then return end
+    if ctx.frame < self.seen_frame + FPS then return end
     self.in_bed = true
     sim.sleep_in_bed(SLEEP_UNITS)
     ctx.say("in_bed clock=" .. clock)
