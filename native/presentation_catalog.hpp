@@ -13,8 +13,6 @@ namespace tirramund::native {
 
 inline constexpr std::size_t kCatalogMaxLines = 60;
 inline constexpr float kCatalogMaxDistance = 5000.0f;
-inline constexpr std::size_t kCatalogMaxLevels = 2048;
-inline constexpr std::uint32_t kCatalogMaxLevelActors = 100000;
 
 inline constexpr std::string_view kActiveTestWorldRequired = "ERROR: active test world required";
 inline constexpr std::string_view kLoadedWorldRequired = "ERROR: loaded world required";

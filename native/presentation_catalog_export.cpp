@@ -10,29 +10,25 @@
 #include "native/actor_pose.hpp"
 #include "native/export_frame.hpp"
 #include "native/game_checks.hpp"
-#include "native/game_layout_presentation.hpp"
+#include "native/game_layout_world.hpp"
 #include "native/native_state.hpp"
 #include "native/presentation_catalog.hpp"
 #include "native/presentation_objects.hpp"
-#include "platform/guarded_memory.hpp"
+#include "native/world_actors.hpp"
 
 namespace tirramund::native {
 namespace {
 
 namespace offsets = layout::offsets;
 
-struct ObjectList {
+// The world's level list must be readable and within its bound (the levels themselves are read by
+// world_actors, which skips what it cannot read).
+bool level_list_readable(std::uintptr_t world) {
     std::uintptr_t data = 0;
     std::int32_t count = 0;
-};
-
-bool read_list(std::uintptr_t object, std::size_t offset, ObjectList& list) {
-    return read_field(object, offset, list.data) && read_field(object, offset + sizeof(std::uintptr_t), list.count);
-}
-
-bool read_pointers(const ObjectList& list, std::vector<std::uintptr_t>& out) {
-    out.resize(static_cast<std::size_t>(list.count));
-    return list.data != 0 && platform::guarded_read(list.data, out.data(), out.size() * sizeof(std::uintptr_t));
+    return read_field(world, offsets::kWorldLevels + offsets::kArrayData, data) &&
+           read_field(world, offsets::kWorldLevels + offsets::kArrayCount, count) && count >= 0 &&
+           count <= kMaxWorldLevels;
 }
 
 std::string catalog_body(LuaArguments&) {
@@ -42,32 +38,21 @@ std::string catalog_body(LuaArguments&) {
     if (session == nullptr || session->presentation.local_character == 0) {
         return std::string(kActiveTestWorldRequired);
     }
-    ObjectList levels;
-    std::vector<std::uintptr_t> level_objects;
     Vec3f here{};
-    if (!read_list(session->tick.world, offsets::kWorldLevels, levels) || levels.count < 0 ||
-        static_cast<std::size_t>(levels.count) > kCatalogMaxLevels || !read_pointers(levels, level_objects) ||
+    if (!level_list_readable(session->tick.world) ||
         !read_actor_location(session->presentation.local_character, here)) {
         return std::string(kLoadedWorldRequired);
     }
     std::vector<CatalogItem> items;
-    std::vector<std::uintptr_t> actors;
-    for (const std::uintptr_t level : level_objects) {
-        ObjectList list;
-        if (!read_list(level, offsets::kLevelActors, list) || list.count < 1 ||
-            static_cast<std::uint32_t>(list.count) > kCatalogMaxLevelActors || !read_pointers(list, actors)) {
-            continue;
-        }
-        for (const std::uintptr_t actor : actors) {
-            Vec3f there{};
-            if (actor == 0 || !read_actor_location(actor, there)) continue;
-            const float distance = std::hypot(there[0] - here[0], there[1] - here[1], there[2] - here[2]);
-            if (!(distance <= kCatalogMaxDistance)) continue;
-            std::string definition = item_definition_name(session->game, actor);
-            if (definition.empty()) continue;
-            items.push_back({distance, std::move(definition), world_object_key(*session, actor), actor, there,
-                             ascii_path_name(session->game, actor)});
-        }
+    for (const std::uintptr_t actor : world_actors(session->tick.world)) {
+        Vec3f there{};
+        if (!read_actor_location(actor, there)) continue;
+        const float distance = std::hypot(there[0] - here[0], there[1] - here[1], there[2] - here[2]);
+        if (!(distance <= kCatalogMaxDistance)) continue;
+        std::string definition = item_definition_name(session->game, actor);
+        if (definition.empty()) continue;
+        items.push_back({distance, std::move(definition), world_object_key(*session, actor), actor, there,
+                         ascii_path_name(session->game, actor)});
     }
     return catalog_text(items);
 }

@@ -4,7 +4,9 @@
 
 #include "sim/engine/actors.hpp"
 #include "sim/engine/animation.hpp"
+#include "sim/audio.hpp"
 #include "sim/object_names.hpp"
+#include "sim/skeleton.hpp"
 
 namespace tirramund::sim {
 namespace {
@@ -99,7 +101,7 @@ Character create_character(ObjectArena& objects, std::uint32_t member_id, const 
     c.root = create_component(objects, "CapsuleComponent");
     c.mesh = create_component(objects, "SkeletalMeshComponent");
     c.movement = create_component(objects, "CharacterMovementComponent");
-    c.animation_instance = objects.create("ClanAnimInstance", 1024);
+    c.animation_instance = objects.create("ClanAnimInstance", kAnimationInstanceSize);
     c.custom_animation = objects.create("CustomAnimationHolder", kCustomAnimationHolderSize);
     c.custom_animation_state = objects.create("CustomAnimationState", kCustomAnimationStateSize);
     if (mesh_asset == 0) {
@@ -125,6 +127,8 @@ Character create_character(ObjectArena& objects, std::uint32_t member_id, const 
     for (std::size_t axis = 0; axis < 3; ++axis) put(c.mesh + engine::skeletal_mesh::kRelativeTransform + 24 + 4 * axis, 1.0f);
     put(c.mesh + engine::skeletal_mesh::kRelativeTransform + 8, -88.0f);   // feet on the ground
 
+    attach_skeleton(objects, c);
+    attach_audio_component(objects, c.actor);
     place_actor(c.actor, location, rotation);
     return c;
 }

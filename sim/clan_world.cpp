@@ -8,8 +8,11 @@
 #include "sim/engine/actors.hpp"
 #include "sim/engine/events.hpp"
 #include "sim/engine/game_player.hpp"
+#include "sim/audio.hpp"
 #include "sim/controller.hpp"
+#include "sim/items.hpp"
 #include "sim/object_names.hpp"
+#include "sim/skeleton.hpp"
 #include "sim/weak_references.hpp"
 
 namespace tirramund::sim {
@@ -65,6 +68,9 @@ void install_functions(GameImage& image) {
     install_time_cycle_functions(image);
     install_meteor_functions(image);
     install_bot_functions(image);
+    install_skeleton_functions(image);
+    install_audio_function(image);
+    install_item_functions(image);
     image.set_body<GameFunctionId::resolve_weak_reference>(&resolver_body);
 }
 

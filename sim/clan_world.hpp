@@ -52,7 +52,7 @@ struct ClanWorldOptions {
     std::vector<MeteorSetup> meteors;
 };
 
-inline constexpr std::size_t kLevelActorCapacity = 64;
+inline constexpr std::size_t kLevelActorCapacity = 256;
 
 struct Member {
     std::uint32_t id = 0;

@@ -80,6 +80,10 @@ enum class GameFunctionId : std::uint8_t {
     // title screen and saving
     title_login,
     save_request,
+    // presentation: functions the build's documentation gives no offset for (the stand-in's RVAs)
+    set_relative_location_and_rotation,
+    set_relative_scale,
+    item_registry_lookup,
     count
 };
 
@@ -203,6 +207,14 @@ inline constexpr std::array<GameFunctionInfo, kGameFunctionCount> kGameFunctions
     {GameFunctionId::free_memory, 0x882050, 0, "free memory", "(pointer)", yes},
     {GameFunctionId::title_login, 0x7C84A0, 12, "title login", "(title widget, 0)", yes},
     {GameFunctionId::save_request, 0x73C480, 13, "save request", "(clan, u8 save kind)", yes},
+    {GameFunctionId::set_relative_location_and_rotation, 0x1522000, 0, "set relative location and rotation",
+     "(scene component, const float* location, const float* rotation, bool sweep, hit result, u8 teleport kind); "
+     "offset to be taken from the real build",
+     from_real_build},
+    {GameFunctionId::set_relative_scale, 0x1522100, 0, "set relative scale",
+     "(scene component, const float* scale); offset to be taken from the real build", from_real_build},
+    {GameFunctionId::item_registry_lookup, 0x5D0000, 0, "item registry lookup",
+     "(registry, object) -> registry entry or 0; offset to be taken from the real build", from_real_build},
 }};
 }  // namespace function_table
 using function_table::kGameFunctions;
@@ -228,8 +240,6 @@ struct UndocumentedFunction {
     std::string_view signature;
 };
 inline constexpr UndocumentedFunction kUndocumentedFunctions[] = {
-    {"set relative location and rotation", "(scene component, location, rotation, no sweep, hit result, teleport physics)"},
-    {"set relative scale", "(scene component, scale)"},
     {"equip", "(equipment component, item, slot, 1, 0)"},
     {"unequip", "(equipment component, slot, flag, flag, 1)"},
     {"reload slot", "(equipment component, slot, spawn parameters)"},
@@ -240,8 +250,6 @@ inline constexpr UndocumentedFunction kUndocumentedFunctions[] = {
     {"create object of a named class", "(class, outer)"},
     {"process game event", "(character, event)"},
     {"destroy actor", "(world, actor, false, true)"},
-    {"item registry singleton", "a global, not a function"},
-    {"item registry lookup", "(registry, object) -> entry"},
     {"second object registry removal", "(registry, object)"},
     {"derive additive", "(definition, additive definition) -> additive"},
     {"spawn and attach additive", "(world, additive, equipment component, slot)"},

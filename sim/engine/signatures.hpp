@@ -127,6 +127,13 @@ TIRRAMUND_GAME_SIGNATURE(free_memory, void, void*);
 TIRRAMUND_GAME_SIGNATURE(title_login, void, Object, std::uint64_t);
 // (clan, save kind)
 TIRRAMUND_GAME_SIGNATURE(save_request, void, Object, std::uint8_t);
+// (scene component, location, rotation, sweep, hit result or 0, teleport kind)
+TIRRAMUND_GAME_SIGNATURE(set_relative_location_and_rotation, void, Object, const float*, const float*, bool, void*,
+                         std::uint8_t);
+// (scene component, scale)
+TIRRAMUND_GAME_SIGNATURE(set_relative_scale, void, Object, const float*);
+// (registry, object) -> entry, or 0
+TIRRAMUND_GAME_SIGNATURE(item_registry_lookup, Object, Object, Object);
 
 #undef TIRRAMUND_GAME_SIGNATURE
 

@@ -94,7 +94,8 @@ TEST_F(EngineCallsTest, ABedsSleepRequestReturnsToTheGamesOwnCallSite) {
 
 TEST_F(EngineCallsTest, ACharactersSoundGoesToItsOwnAudioComponent) {
     image.set_body<GameFunctionId::audio_play>(&record_sound);
-    EXPECT_EQ(post_character_sound(image, actor(kAdult), u"Footstep"), 0u) << "no audio component yet";
+    put<std::uint64_t>(actor(kAdult) + engine::character::kAudioComponent, 0);  // a body without one
+    EXPECT_EQ(post_character_sound(image, actor(kAdult), u"Footstep"), 0u) << "no audio component";
     EXPECT_TRUE(g_calls.empty());
 
     const std::uintptr_t component = objects.create("AkComponent", 256);

@@ -20,8 +20,8 @@ play_until(function() return read("clan-roster.tsv"):match("^31\t%d+\t1\t2\t0\t1
 write("assigned-member.txt", "32")
 play_until(function() return status():match("^active\nlocal_member=32\n") ~= nil end, "the assigned body")
 sim.expect(sim.clan_current_member(), 32, "the game handed the seat's body over")
--- The game's rotation conversion may give a negative zero.
-play_until(function() return read("local-pose.tsv"):match("^%d+\t32\t400\t0\t100\t%-?0\t%-?0\t%-?0\t0\n$") ~= nil end,
+-- The game's rotation conversion may give a negative zero; the animation sample follows once taken.
+play_until(function() return read("local-pose.tsv"):match("^%d+\t32\t400\t0\t100\t%-?0\t%-?0\t%-?0\t0[^\n]*\n$") ~= nil end,
   "the local pose line")
 play_until(function() return read("native-status.txt"):match("^active\n") ~= nil end, "native-status.txt")
 
