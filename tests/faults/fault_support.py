@@ -137,8 +137,10 @@ def trb1(sequence, member, bones, skeleton=0x5EED):
 
 
 def write_whole(path, content):
-    """As the module writes: a temporary name, then a rename over the target."""
-    temporary = path + ".native-tmp"
+    """As the module writes: a temporary name, then a rename over the target. The temporary name is
+    the test's own: the running module writes some of the same files (local-avatar.bin) with its
+    ".native-tmp" one, and the two must not rename each other's half-written files."""
+    temporary = path + ".fault-tmp"
     with open(temporary, "wb") as f:
         f.write(content)
     os.replace(temporary, path)

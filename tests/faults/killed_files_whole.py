@@ -71,7 +71,7 @@ NOT_CHECKED = {"bridge.log", "world-base.txt", "stop.request", "remote-animal-st
 def torn_files(player):
     torn = []
     for name in sorted(os.listdir(player.run_dir)):
-        if name in NOT_CHECKED or name.endswith((".tmp", ".native-tmp")):
+        if name in NOT_CHECKED or name.endswith((".tmp", ".native-tmp", ".fault-tmp")):
             continue
         with open(player.file(name), "rb") as f:
             content = f.read()
