@@ -65,6 +65,11 @@ protected:
         frames_until("active");
         ASSERT_EQ(first_line(), "active") << status();
         g_now += 60 * kMs;  // a full cycle is due at the next frame
+        // What the start published (the local equipment) is not what these tests look at.
+        native::SharedState& shared = native::shared_state();
+        std::lock_guard lock(shared.mutex);
+        shared.outgoing_events.clear();
+        shared.presentation_log_queue.clear();
     }
 
     // What installing the detour does: the slot leads to the detour, the trampoline to the body.
@@ -184,8 +189,9 @@ TEST_F(PresentationTest, LocalCharactersSoundsArePublishedAsSoundCues) {
 
 TEST_F(PresentationTest, EventWithoutLocalMemberCountsAFaultAndIsNeitherLoggedNorQueued) {
     session().local.member = 0;
+    const std::uint64_t faults = counters().presentation_faults;
     EXPECT_FALSE(native::publish_event(session(), sound_cue(0, 0, "Play_Step")));
-    EXPECT_EQ(counters().presentation_faults, 1u);
+    EXPECT_EQ(counters().presentation_faults, faults + 1);
     EXPECT_TRUE(outgoing().empty());
     EXPECT_TRUE(log_lines().empty());
 }
