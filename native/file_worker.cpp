@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <fstream>
+#include <set>
 #include <span>
 #include <thread>
 #include <utility>
@@ -121,14 +122,17 @@ void FileWorker::run_cycle(std::int64_t now_ns) {
         in.owners = exchange::parse_remote_owners(
             read_file(directory, names::kRemoteOwners, exchange::kRemoteOwnersReadCap));
     }
+    std::set<std::uint32_t> posed;
     for (const exchange::RemotePose& remote : in.poses) {
         const auto member = static_cast<std::uint32_t>(remote.pose.member);  // the reader bounds it to 32 bits
-        const std::string blob =
+        posed.insert(member);
+        std::string blob =
             read_file(directory, exchange::file_names::remote_avatar(member), exchange::kRemoteAvatarReadCap);
         if (blob.empty()) continue;
-        std::optional<exchange::BoneSnapshot> snapshot = exchange::decode_bone_snapshot(bytes_of(blob));
-        if (snapshot && snapshot->member == member) in.avatars[member] = std::move(*snapshot);
+        const std::optional<exchange::BoneSnapshot>& snapshot = remote_avatar(member, std::move(blob));
+        if (snapshot && snapshot->member == member) in.avatars[member] = *snapshot;
     }
+    std::erase_if(remote_avatars_, [&](const auto& entry) { return !posed.contains(entry.first); });
     if (auto command = exchange::parse_test_command(
             read_file(directory, names::kTestCommand, exchange::kTestCommandReadCap))) {
         in.test_command = *command;
@@ -143,9 +147,8 @@ void FileWorker::run_cycle(std::int64_t now_ns) {
     in.bot_resources =
         exchange::parse_bot_resources(read_file(directory, names::kBotResources, exchange::kBotResourcesReadCap));
     {
-        const std::string stream =
-            read_file(directory, names::kRemotePresentation, exchange::kRemotePresentationReadCap);
-        in.presentation = exchange::read_presentation_events(bytes_of(stream), exchange::kRemotePresentationMaxRecords);
+        in.presentation = remote_presentation(
+            read_file(directory, names::kRemotePresentation, exchange::kRemotePresentationReadCap));
     }
     if (now_ns >= next_animal_states_ns_) {
         next_animal_states_ns_ = now_ns + to_ns(kAnimalStatesReadPeriod);
@@ -214,6 +217,24 @@ void FileWorker::run_cycle(std::int64_t now_ns) {
         std::ofstream log(directory / fs::path(names::kPresentationLog), std::ios::binary | std::ios::app);
         for (const std::string& line : out.log_batch) log.write(line.data(), static_cast<std::streamsize>(line.size()));
     }
+}
+
+const std::optional<exchange::BoneSnapshot>& FileWorker::remote_avatar(std::uint32_t member, std::string&& blob) {
+    auto& file = remote_avatars_[member];
+    if (file.bytes != blob) {
+        file.decoded = exchange::decode_bone_snapshot(bytes_of(blob));
+        file.bytes = std::move(blob);
+    }
+    return file.decoded;
+}
+
+const std::vector<exchange::PresentationEvent>& FileWorker::remote_presentation(std::string&& stream) {
+    if (remote_presentation_.bytes != stream) {
+        remote_presentation_.decoded =
+            exchange::read_presentation_events(bytes_of(stream), exchange::kRemotePresentationMaxRecords);
+        remote_presentation_.bytes = std::move(stream);
+    }
+    return remote_presentation_.decoded;
 }
 
 void FileWorker::write_if_changed(const fs::path& directory, Output output, std::string_view file_name,

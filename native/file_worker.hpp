@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "native/shared_state.hpp"
 
@@ -38,7 +40,17 @@ public:
 private:
     enum Output : std::size_t { pose, status, roster, avatar, presentation, clock, meteor, output_count };
 
+    // A file's bytes as last read and what they decoded to, so that bytes read again unchanged are
+    // not decoded again.
+    template <class Decoded>
+    struct DecodedFile {
+        std::string bytes;
+        Decoded decoded{};
+    };
+
     void run_cycle(std::int64_t now_ns);
+    const std::optional<exchange::BoneSnapshot>& remote_avatar(std::uint32_t member, std::string&& blob);
+    const std::vector<exchange::PresentationEvent>& remote_presentation(std::string&& stream);
     void write_if_changed(const std::filesystem::path& directory, Output output, std::string_view file_name,
                           const std::string& content, std::string_view suffix_text);
 
@@ -51,6 +63,10 @@ private:
     std::filesystem::path animal_states_path_;
     std::optional<std::filesystem::file_time_type> animal_states_write_time_;
     std::int64_t next_animal_states_ns_ = 0;
+    // Per member posed in remote-poses.tsv, its remote-avatar file (members no longer posed are
+    // forgotten, so this holds at most as many entries as the poses file does).
+    std::map<std::uint32_t, DecodedFile<std::optional<exchange::BoneSnapshot>>> remote_avatars_;
+    DecodedFile<std::vector<exchange::PresentationEvent>> remote_presentation_;
     std::int64_t next_retired_items_ns_ = 0;
 };
 

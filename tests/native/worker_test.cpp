@@ -53,9 +53,9 @@ std::string stream_of(const std::vector<PresentationEvent>& events) {
     return {bytes.begin(), bytes.end()};
 }
 
-std::string avatar_blob(std::uint32_t member) {
+std::string avatar_blob(std::uint32_t member, std::uint64_t sequence = 77) {
     tirramund::exchange::BoneSnapshot snapshot;
-    snapshot.sequence = 77;
+    snapshot.sequence = sequence;
     snapshot.member = member;
     snapshot.skeleton = 5;
     snapshot.bones.resize(2);
@@ -136,6 +136,41 @@ TEST_F(FileWorkerTest, PublishesAnAvatarOnlyForPosedMembersWithAValidFile) {
     ASSERT_EQ(shared_.remote_avatars.size(), 1u);
     EXPECT_EQ(shared_.remote_avatars.begin()->first, 7u);
     EXPECT_EQ(shared_.remote_avatars.begin()->second.member, 7u);
+}
+
+// Unchanged remote files are not decoded again; what is published must still follow every change of
+// their bytes (same size, same second), and a member that leaves the poses and comes back.
+TEST_F(FileWorkerTest, RemoteAvatarsAndPresentationFollowEveryChangeOfTheirBytes) {
+    const auto published = [this] {
+        std::lock_guard lock(shared_.mutex);
+        const auto avatar = shared_.remote_avatars.find(7);
+        return std::pair<std::uint64_t, std::uint64_t>{
+            avatar == shared_.remote_avatars.end() ? 0 : avatar->second.sequence,
+            shared_.received_presentation.empty() ? 0 : shared_.received_presentation.front().sequence};
+    };
+    put(names::kRemotePoses, pose_lines({7}));
+    put(names::remote_avatar(7), avatar_blob(7, 77));
+    put(names::kRemotePresentation, stream_of({sound_event(3, 7)}));
+    worker_.cycle(0);
+    worker_.cycle(20 * kMs);
+    EXPECT_EQ(published(), (std::pair<std::uint64_t, std::uint64_t>{77, 3}));
+
+    put(names::remote_avatar(7), avatar_blob(7, 78));
+    put(names::kRemotePresentation, stream_of({sound_event(4, 7)}));
+    worker_.cycle(40 * kMs);
+    EXPECT_EQ(published(), (std::pair<std::uint64_t, std::uint64_t>{78, 4}));
+
+    put(names::remote_avatar(7), "TRB1 torn");
+    worker_.cycle(60 * kMs);
+    EXPECT_EQ(published().first, 0u) << "a blob that no longer decodes is not replaced by the old one";
+
+    put(names::remote_avatar(7), avatar_blob(7, 79));
+    put(names::kRemotePoses, pose_lines({}));
+    worker_.cycle(80 * kMs);
+    EXPECT_EQ(published().first, 0u);
+    put(names::kRemotePoses, pose_lines({7}));
+    worker_.cycle(100 * kMs);
+    EXPECT_EQ(published().first, 79u);
 }
 
 TEST_F(FileWorkerTest, AcknowledgementTrimsTheQueueFrontUpToItsSequence) {
