@@ -42,6 +42,7 @@ class PoseWatch:
         self.lock = threading.Lock()
         self.local = {}        # player index -> {sequence: (time, position)}
         self.remote = {}       # observer index -> {(player number, sequence): (time, position)}
+        self.line_bytes = {}   # (observer index, player number) -> bytes of the pose lines seen
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._run, daemon=True)
 
@@ -104,6 +105,8 @@ class PoseWatch:
                     continue
                 if fields and (player, fields[0]) not in seen:
                     seen[(player, fields[0])] = (now, fields[2])
+                    # As the bridge formats it, the pose line is also the movement message's payload.
+                    self.line_bytes.setdefault((index, player), []).append(len(line) - len(tokens[0]) - 1)
 
     def latencies(self, observer, writer, player_number, since=None):
         """Milliseconds from each pose of the writer's local-pose.tsv to its arrival in the observer's

@@ -3,6 +3,7 @@ run directory, started the way the launcher side starts them, and stopped by the
 
 import json
 import os
+import random
 import signal
 import socket
 import subprocess
@@ -19,8 +20,12 @@ MAX_PLAYERS = 4
 HOST_MEMBER = 11
 # How long the host bridge may take to write its first status before the clients are started.
 HOST_START_SECONDS = 10.0
-# Clients start this far apart, so that they join (and get their player numbers) in their order.
+# Clients start this far apart, so that they join (and get their player numbers) in their order,
+# plus a random part of one 50 ms bridge period: every bridge's timers run from its own start, and
+# starts a whole number of periods apart would line up the clients' pick-ups and writes so that a
+# pose relayed from client to client just misses every write.
 CLIENT_STAGGER_SECONDS = 0.3
+CLIENT_STAGGER_JITTER_SECONDS = 0.05
 # The host's game plays this much longer than the last client's.
 HOST_PLAYS_ON_SECONDS = 1.0
 
@@ -247,6 +252,7 @@ class Session:
         self.relayed = relayed or loss > 0  # a relay before each client, whose loss may change later
         self.seed = seed
         self.port = free_udp_port()
+        self.random = random.Random(seed)
         self.players = [Player(index, root) for index in range(1, players + 1)]
         self.began = None
 
@@ -278,14 +284,14 @@ class Session:
                 player.relay = LossyRelay(self.port, self.loss, seed=seed)
                 player.relay.start()
             self._start_player(player)
-            time.sleep(CLIENT_STAGGER_SECONDS)
+            time.sleep(CLIENT_STAGGER_SECONDS + self.random.uniform(0.0, CLIENT_STAGGER_JITTER_SECONDS))
 
     def _start_player(self, player):
         # The host plays on until every client has stopped, so that the clients end on their own
         # game's exit rather than on the host's going away.
         seconds = self.seconds
         if player.role == "host":
-            seconds += len(self.clients) * CLIENT_STAGGER_SECONDS + HOST_PLAYS_ON_SECONDS
+            seconds += len(self.clients) * (CLIENT_STAGGER_SECONDS + CLIENT_STAGGER_JITTER_SECONDS) + HOST_PLAYS_ON_SECONDS
         player.game.start(self.build, seconds, self.speed, len(self.players))
         player.bridge.start(self.build, self.client_port(player))
 

@@ -1,0 +1,362 @@
+#!/usr/bin/env python3
+"""End-to-end figures of whole sessions (stand-in games with the real module and real bridges on
+loopback), each printed beside its floor measured in the same run:
+
+- pose latency file to file (median, p99) while the games stream, against the floor: the same
+  road (a host's local-pose.tsv to a client's remote-poses.tsv) for single poses written at random
+  phases to a bridge pair, where only the two 50 ms cadences stand in the way;
+- puppet error against a perfect replay of the same track delayed by the cadences;
+- CPU of each bridge and of each module's file worker per second of session, and of an idle
+  connected bridge;
+- bytes per second per player against the bytes of the messages themselves;
+- how the host's CPU and upload grow from 1 to 3 clients.
+
+Run: bench/session/session_bench.py --build-dir build/dev [--seconds 20] [--json FILE]
+"""
+
+import argparse
+import json
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(TOP, "scripts"))
+
+from session_kit import figures  # noqa: E402
+from session_kit.pose_watch import PoseWatch  # noqa: E402
+from session_kit.processes import Session, find_build, free_udp_port, read_json, signal_group  # noqa: E402
+from session_kit.tracks import RealTrack, distance, percentile  # noqa: E402
+
+# The frame header of every wire message (its payload follows).
+FRAME_HEADER_BYTES = 37
+# Where a pose waits on its way from one game to a puppet on another, on average: half the writer's
+# 50 ms game cycle and half its worker's 20 ms pause, the file-to-file floor (measured), half the
+# reader's worker pause and game cycle, and the puppet's 100 ms move to each new pose.
+CADENCE_DELAY_MS = {"writer game cycle": 25.0, "writer file worker": 10.0, "reader file worker": 10.0,
+                    "reader game cycle": 25.0, "puppet interpolation": 100.0}
+# The floor's poses go through several bridge pairs, the client of each started at a random phase,
+# since within one pair the host's pick-up and the client's write keep a fixed phase to each other.
+FLOOR_PAIRS = 6
+FLOOR_POSES_PER_PAIR = 40
+IDLE_SECONDS = 10.0
+SEATING_SECONDS = 40.0
+# Goals the figures are held against.
+LATENCY_GOAL = 1.05          # streaming median and p99 within 5 % of the floor's
+IDLE_CPU_GOAL_PERCENT = 0.5  # of one core
+UPLOAD_GOAL = 1.15           # a four-player host's upload within 15 % of its messages' bytes
+
+
+def cpu_seconds(pid, tid=None):
+    """Time a thread (the process's first thread unless a tid is given) spent on a CPU, from the
+    scheduler's nanosecond account (finer than the clock ticks of /proc/<pid>/stat)."""
+    path = f"/proc/{pid}/task/{pid if tid is None else tid}/schedstat"
+    try:
+        with open(path) as f:
+            return int(f.read().split()[0]) / 1e9
+    except (OSError, ValueError, IndexError):
+        return None
+
+
+def worker_threads(pid):
+    """The game process's threads besides its main thread and its game thread (the first thread it
+    starts): the module's file worker."""
+    try:
+        tids = sorted(int(t) for t in os.listdir(f"/proc/{pid}/task"))
+    except OSError:
+        return []
+    return [t for t in tids if t != pid][1:]
+
+
+class CpuMeter:
+    def __init__(self):
+        self.start = {}
+        self.began = None
+
+    def sample(self, session):
+        sample = {}
+        for p in session.players:
+            sample[("bridge", p.index)] = cpu_seconds(p.bridge.process.pid)
+            game = p.game.process.pid
+            sample[("worker", p.index)] = sum(cpu_seconds(game, t) or 0.0 for t in worker_threads(game))
+        return sample
+
+    def begin(self, session):
+        self.start = self.sample(session)
+        self.began = time.monotonic()
+
+    def percent(self, session):
+        end = self.sample(session)
+        seconds = time.monotonic() - self.began
+        return {key: 100.0 * (end[key] - self.start[key]) / seconds for key in end
+                if end[key] is not None and self.start.get(key) is not None}
+
+
+def estimated_snapshot_bytes(session, lines):
+    """The host's snapshot text as it stands at the end: players line, a pose line per player, the
+    lobby's world, member and name lines."""
+    lobby = read_json(session.host.file("network-lobby.json"))
+    text = len(f"players\t{len(session.players)}\n")
+    text += sum(len(f"{number}\t") + length + 1 for number, length in lines.items())
+    text += len("lobby\tstand-in-valley\n")
+    for m in lobby.get("members", []):
+        text += len(f"member\t{m['id']}\t1\t{m['owner']}\t{m['age']}\t0\n")
+    text += sum(len(f"name\t{p.player_number()}\t{p.name}\n") for p in session.players)
+    return text
+
+
+def message_bytes(session, watch, since, until):
+    """Bytes per second of the wire messages each bridge sent over the streaming window, from its
+    counters and the sizes of its messages: its own poses to every other participant (the host to
+    each client, a client to the host), the host's forwarding of each client's pose to the other
+    clients, snapshots to each client, and one heartbeat a second to each peer."""
+    clients = len(session.clients)
+    line = {}
+    for p in session.players:
+        sizes = [n for (obs, number), values in watch.line_bytes.items() if number == p.player_number()
+                 for n in values]
+        line[p.player_number()] = sum(sizes) / len(sizes) if sizes else 0.0
+    result = {}
+    for p in session.players:
+        history = [(t, r) for t, r in p.status_history() if since <= t <= until]
+        if len(history) < 2:
+            continue
+        (t0, first), (t1, last) = history[0], history[-1]
+        span = t1 - t0
+        delta = {k: last.get(k, 0) - first.get(k, 0) for k in last if isinstance(last.get(k), int)}
+        own = FRAME_HEADER_BYTES + line[p.player_number()]
+        if p.role == "host":
+            forwarded = sum(FRAME_HEADER_BYTES + line[c.player_number()] for c in session.clients) / max(1, clients)
+            total = (delta.get("sent", 0) * clients * own
+                     + delta.get("movement_forwarded", 0) * (clients - 1) * forwarded
+                     + delta.get("snapshots_published", 0) * clients
+                     * (FRAME_HEADER_BYTES + estimated_snapshot_bytes(session, line))
+                     + span * clients * FRAME_HEADER_BYTES)
+        else:
+            total = delta.get("sent", 0) * own + span * FRAME_HEADER_BYTES
+        result[p.index] = {"messages_bytes_per_second": total / span,
+                           "udp_bytes_per_second": delta.get("tx_udp_bytes", 0) / span,
+                           "messages_per_second": delta.get("tx_messages", 0) / span}
+    return result
+
+
+def replay_error(real, puppet_points, delay_s):
+    """Mean and worst distance of a perfect replay of the real track delayed by delay_s, at the
+    puppet's own sample times."""
+    gaps = []
+    for when, _ in puppet_points:
+        now, then = real.at(when), real.at(when - delay_s)
+        if now is None or then is None or now[0] != then[0]:
+            continue
+        gaps.append(distance(now[1], then[1]))
+    return {"mean": sum(gaps) / len(gaps) if gaps else None, "worst": max(gaps) if gaps else None,
+            "samples": len(gaps)}
+
+
+def play(build, players, seconds):
+    """One session of `players`; its figures, CPU, bytes against message bytes."""
+    root = tempfile.mkdtemp(prefix="tirramund-bench-")
+    session = Session(build, root, players=players, seconds=seconds)
+    watch = PoseWatch()
+    for p in session.players:
+        os.makedirs(p.run_dir)
+        watch.add(p.index, p.run_dir)
+    meter = CpuMeter()
+    try:
+        session.start()
+        watch.start()
+        deadline = time.monotonic() + SEATING_SECONDS
+        while not all(p.game.played() for p in session.players):
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"{players} players: not every player was seated")
+            time.sleep(0.1)
+            session.poll()
+        time.sleep(1.0)
+        meter.begin(session)
+        since = time.monotonic()
+        end = session.began + seconds - 1.0
+        while time.monotonic() < end:
+            time.sleep(0.1)
+            session.poll()
+        cpu = meter.percent(session)
+        until = time.monotonic()
+        bytes_ = message_bytes(session, watch, since, until)
+        while not session.games_done():
+            time.sleep(0.1)
+            session.poll()
+    finally:
+        session.stop()
+        watch.stop()
+    result = figures.build(session, watch)
+    latencies, roads = [], {}
+    for p in session.players:
+        for o in session.players:
+            if o is not p:
+                values = watch.latencies(o.index, p.index, p.player_number(), since)
+                latencies += values
+                roads.setdefault(f"{p.role} to {o.role}", []).extend(values)
+    shutil.rmtree(root, ignore_errors=True)
+    return {"session": session, "figures": result, "cpu": cpu, "bytes": bytes_, "latencies": latencies, "roads": roads,
+            "failures": session.exit_failures()}
+
+
+def bridge_pair(build, root, rng):
+    """A host and a client bridge without games or lobby, connected on loopback. Each bridge's 50 ms
+    timers run from its own start, so the client starts at a random phase of the host's."""
+    port = free_udp_port()
+    processes = []
+    for role in ("host", "client"):
+        directory = os.path.join(root, role)
+        os.makedirs(directory)
+        processes.append(subprocess.Popen(
+            [build["bridge"], "--role", role, "--address", "127.0.0.1", "--port", str(port), "--run-dir",
+             directory, "--name", role], stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT,
+            start_new_session=True))
+        if role == "host":
+            time.sleep(0.3 + rng.uniform(0.0, 0.05))
+    deadline = time.monotonic() + 10
+    while not read_json(os.path.join(root, "client", "status.json")).get("connected"):
+        if time.monotonic() > deadline:
+            raise RuntimeError("the bridge pair did not connect")
+        time.sleep(0.05)
+    return processes
+
+
+def floor_and_idle(build, rng):
+    """Single poses, each written at a random phase once the last one arrived, through several
+    bridge pairs: the latency file to file with nothing but the cadences in the way. Then the last
+    pair idles: CPU of each bridge."""
+    latencies, missed, idle = [], 0, []
+    for pair in range(FLOOR_PAIRS):
+        root = tempfile.mkdtemp(prefix="tirramund-bench-floor-")
+        processes = bridge_pair(build, root, rng)
+        watch = PoseWatch()
+        watch.add(1, os.path.join(root, "host"))
+        watch.add(2, os.path.join(root, "client"))
+        watch.start()
+        try:
+            target = os.path.join(root, "host", "local-pose.tsv")
+            for sequence in range(1, FLOOR_POSES_PER_PAIR + 1):
+                time.sleep(rng.uniform(0.0, 0.05))
+                with open(target + ".native-tmp", "w") as f:
+                    f.write(f"{sequence}\t100\t{sequence * 10}\t0\t0\t0\t0\t0\t0\n")
+                os.replace(target + ".native-tmp", target)
+                deadline = time.monotonic() + 1.0
+                while (1, sequence) not in watch.remote[2] and time.monotonic() < deadline:
+                    time.sleep(0.002)
+            got = watch.latencies(2, 1, 1)
+            latencies += got
+            missed += FLOOR_POSES_PER_PAIR - len(got)
+            if pair == FLOOR_PAIRS - 1:
+                time.sleep(1.0)
+                start = [cpu_seconds(p.pid) for p in processes]
+                began = time.monotonic()
+                time.sleep(IDLE_SECONDS)
+                seconds = time.monotonic() - began
+                idle = [100.0 * (cpu_seconds(p.pid) - s) / seconds for p, s in zip(processes, start)]
+        finally:
+            watch.stop()
+            for p in processes:
+                signal_group(p, 15)
+                p.wait(timeout=10)
+            shutil.rmtree(root, ignore_errors=True)
+    return {"latencies": latencies, "missed": missed, "idle_cpu_percent": idle}
+
+
+def ms(value):
+    return "-" if value is None else f"{value:.1f} ms"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build-dir", default=os.path.join(TOP, "build", "dev"))
+    parser.add_argument("--seconds", type=float, default=20.0, help="length of each session (default 20)")
+    parser.add_argument("--json", help="also write every figure to this file")
+    parser.add_argument("--seed", type=int, default=None)
+    args = parser.parse_args()
+    build = find_build(args.build_dir)
+    rng = random.Random(args.seed)
+    report = {}
+
+    floor = floor_and_idle(build, rng)
+    f_median, f_p99 = percentile(floor["latencies"], 0.5), percentile(floor["latencies"], 0.99)
+    report["floor"] = {"poses": len(floor["latencies"]), "missed": floor["missed"], "median_ms": f_median,
+                       "p99_ms": f_p99, "idle_bridge_cpu_percent": floor["idle_cpu_percent"]}
+
+    runs = {}
+    for players in (2, 3, 4):
+        runs[players] = play(build, players, args.seconds)
+    four = runs[4]
+
+    print("pose latency file to file, streaming (4 players, every pair) against the floor (single poses, "
+          "same run):")
+    s_median, s_p99 = percentile(four["latencies"], 0.5), percentile(four["latencies"], 0.99)
+    print(f"  streaming: median {ms(s_median)}, p99 {ms(s_p99)} over {len(four['latencies'])} poses")
+    print(f"  floor:     median {ms(f_median)}, p99 {ms(f_p99)} over {len(floor['latencies'])} poses "
+          f"({floor['missed']} missed)")
+    if s_median and f_median:
+        print(f"  ratio: median {s_median / f_median:.2f}x, p99 {s_p99 / f_p99:.2f}x (goal at most {LATENCY_GOAL:.2f}x)")
+    report["latency"] = {"streaming_median_ms": s_median, "streaming_p99_ms": s_p99,
+                         "poses": len(four["latencies"]), "roads": {}}
+    for road, values in sorted(four["roads"].items()):
+        print(f"    {road}: median {ms(percentile(values, 0.5))}, p99 {ms(percentile(values, 0.99))} "
+              f"over {len(values)} poses")
+        report["latency"]["roads"][road] = {"median_ms": percentile(values, 0.5), "p99_ms": percentile(values, 0.99)}
+
+    delay_ms = (f_median or 0.0) + sum(CADENCE_DELAY_MS.values())
+    print(f"puppet error (4 players) against a perfect replay delayed by the cadences ({delay_ms:.0f} ms: "
+          f"floor median + " + " + ".join(f"{v:g} {k}" for k, v in CADENCE_DELAY_MS.items()) + "):")
+    session = four["session"]
+    real = {p.index: RealTrack(p.game.history()) for p in session.players}
+    report["puppet_error"] = {}
+    for p in four["figures"]["per_player"]:
+        for observer, points in sorted(p["_tracks"].items()):
+            measured = p["puppet_error"][str(observer)]["all"]
+            replay = replay_error(real[p["index"]], points, delay_ms / 1000.0)
+            print(f"  player {p['index']} on game {observer}: mean {measured['mean']:.1f}, worst "
+                  f"{measured['worst']:.1f} units; replay mean {replay['mean']:.1f}, worst {replay['worst']:.1f}")
+            report["puppet_error"][f"{p['index']}_on_{observer}"] = {"measured": measured, "replay": replay}
+
+    print("CPU per second of session, % of one core (bridges; module file workers):")
+    for players, run in runs.items():
+        bridges = " ".join(f"{run['cpu'].get(('bridge', i), 0):.2f}" for i in range(1, players + 1))
+        workers = " ".join(f"{run['cpu'].get(('worker', i), 0):.2f}" for i in range(1, players + 1))
+        print(f"  {players} players: bridges {bridges}; workers {workers}")
+    idle = floor["idle_cpu_percent"]
+    print(f"  idle connected bridges (host, client): {idle[0]:.2f} {idle[1]:.2f} "
+          f"(goal at most {IDLE_CPU_GOAL_PERCENT} each)")
+    report["cpu_percent"] = {str(n): {f"{k[0]}_{k[1]}": v for k, v in run["cpu"].items()} for n, run in runs.items()}
+
+    print("bytes per second sent, against the bytes of the messages themselves:")
+    report["bytes"] = {}
+    for players, run in runs.items():
+        for index, b in sorted(run["bytes"].items()):
+            ratio = b["udp_bytes_per_second"] / b["messages_bytes_per_second"] if b["messages_bytes_per_second"] else 0
+            goal = f" (goal at most {UPLOAD_GOAL:.2f}x)" if players == 4 and index == 1 else ""
+            print(f"  {players} players, player {index}: {b['udp_bytes_per_second']:.0f} B/s on the wire, "
+                  f"{b['messages_bytes_per_second']:.0f} B/s of messages ({b['messages_per_second']:.1f}/s): "
+                  f"{ratio:.2f}x{goal}")
+        report["bytes"][str(players)] = run["bytes"]
+
+    print("host growth from 1 to 3 clients:")
+    for players, run in runs.items():
+        host = run["bytes"].get(1, {})
+        print(f"  {players - 1} clients: host bridge CPU {run['cpu'].get(('bridge', 1), 0):.2f} %, upload "
+              f"{host.get('udp_bytes_per_second', 0):.0f} B/s, download "
+              f"{run['figures']['per_player'][0]['bytes_per_second']['down'] or 0:.0f} B/s")
+    failures = [f"{n} players: {f}" for n, run in runs.items() for f in run["failures"]]
+    for failure in failures:
+        print("FAILED: " + failure)
+    report["failures"] = failures
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(report, f, indent=2, default=str)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
