@@ -26,9 +26,10 @@ inline constexpr std::size_t kPresentationLogQueueLimit = 256;
 // The received list holds at most one file's worth.
 inline constexpr std::size_t kReceivedEventLimit = exchange::kRemotePresentationMaxRecords;
 
-// One published event as it waits for the bridge's acknowledgement: its sequence and its record.
+// One published event as it waits for the bridge's acknowledgement: its sequence, member and record.
 struct QueuedEvent {
     std::uint64_t sequence = 0;
+    std::uint32_t member = 0;
     exchange::Bytes record;
 
     bool operator==(const QueuedEvent&) const = default;

@@ -22,8 +22,11 @@ bool publish_event(AdapterSession& session, exchange::PresentationEvent event) {
     SharedState& shared = shared_state();
     std::lock_guard lock(shared.mutex);
     offer_log_line(shared.presentation_log_queue, std::move(line));
+    // Events of a member this player played before can never pass the bridge's seat check, and the
+    // bridge sends in order: left queued they would hold back every later event.
+    std::erase_if(shared.outgoing_events, [&](const QueuedEvent& queued) { return queued.member != event.member; });
     session.counters.presentation_overflows +=
-        enqueue_bounded(shared.outgoing_events, QueuedEvent{event.sequence, std::move(record)});
+        enqueue_bounded(shared.outgoing_events, QueuedEvent{event.sequence, event.member, std::move(record)});
     return true;
 }
 

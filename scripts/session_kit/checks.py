@@ -2,7 +2,7 @@
 every other player as a puppet that follows it, every process ending cleanly, and the shared world
 (clock, sleep, meteor sites, the host's bot) kept as shared_world says."""
 
-from . import shared_world
+from . import presentation, shared_world
 from .processes import HOST_MEMBER
 
 # A standing puppet must be this close to its player's real position.
@@ -52,4 +52,5 @@ def puppet_failures(figures, speed):
 
 def session_failures(session, figures):
     return (seat_failures(figures) + puppet_failures(figures, session.speed) + session.exit_failures()
-            + shared_world.failures(session, figures["shared_world"]))
+            + shared_world.failures(session, figures["shared_world"])
+            + presentation.failures(figures["presentation"]))

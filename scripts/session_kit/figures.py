@@ -7,7 +7,7 @@ import os
 import shutil
 import subprocess
 
-from . import shared_world
+from . import presentation, shared_world
 from .processes import exit_text, read_text
 from .tracks import PuppetTrack, RealTrack, percentile
 
@@ -165,6 +165,7 @@ def build(session, watch, failures=()):
         "streaming_from_seconds": None if since is None else round(since - began, 2),
         "per_player": players,
         "shared_world": shared_world.build(session),
+        "presentation": presentation.build(session),
         "failures": list(failures),
     }
 
@@ -200,7 +201,7 @@ def text(figures, json_path=None, png_path=None):
         moved = " ".join(f"{k}={v}" for k, v in p["counters_moved"].items())
         lines.append(f"    counters moved: {moved or 'none'}")
         for piece in p["pieces"]:
-            if piece["piece"] in shared_world.SUMMARISED_PIECES:
+            if piece["piece"] in shared_world.SUMMARISED_PIECES | presentation.SUMMARISED_PIECES:
                 continue
             lines.append(f"    at {piece['at']:.1f} s {piece['piece']}: {piece['text']}")
         if p["diagnostics"]:
@@ -212,6 +213,8 @@ def text(figures, json_path=None, png_path=None):
             lines.append("    diagnostics: none")
     if "shared_world" in figures:
         lines += shared_world.text(figures["shared_world"], figures["players"])
+    if "presentation" in figures:
+        lines += presentation.text(figures["presentation"])
     if json_path:
         lines.append(f"  figures as JSON: {json_path}")
     if png_path:

@@ -196,6 +196,16 @@ TEST_F(PresentationTest, EventWithoutLocalMemberCountsAFaultAndIsNeitherLoggedNo
     EXPECT_TRUE(log_lines().empty());
 }
 
+TEST_F(PresentationTest, EventsOfAMemberPlayedBeforeLeaveTheQueueWithTheFirstEventOfTheNext) {
+    EXPECT_TRUE(native::publish_event(session(), sound_cue(0, 0, "Play_Step")));
+    EXPECT_TRUE(native::publish_event(session(), sound_cue(0, 0, "Play_Step")));
+    session().local.member = kRemote;  // the player now plays another member
+    EXPECT_TRUE(native::publish_event(session(), sound_cue(0, 0, "Play_Call")));
+    ASSERT_EQ(outgoing().size(), 1u) << "the bridge would refuse the earlier member's events for ever";
+    EXPECT_EQ(outgoing().front().member, kRemote);
+    EXPECT_EQ(counters().presentation_overflows, 0u);
+}
+
 TEST_F(PresentationTest, WalkingCharactersBonesAreCapturedEveryFiftyMilliseconds) {
     clan_world().walking().walk(actor(kPlayed), 1, 0, 150, 10);
     frames(30);  // 510 ms

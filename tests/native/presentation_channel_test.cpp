@@ -21,7 +21,7 @@ using exchange::PresentationEvent;
 using exchange::PresentationKind;
 
 native::QueuedEvent queued(std::uint64_t sequence, std::size_t record_bytes) {
-    return {sequence, exchange::Bytes(record_bytes, 0x41)};
+    return {sequence, 12, exchange::Bytes(record_bytes, 0x41)};
 }
 
 TEST(EventSequence, GrowsInOneMicrosecondAndWhenTheClockStepsBack) {

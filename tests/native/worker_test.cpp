@@ -45,7 +45,7 @@ PresentationEvent sound_event(std::uint64_t sequence, std::uint32_t member = 4) 
 }
 
 tirramund::native::QueuedEvent queued(const PresentationEvent& event) {
-    return {event.sequence, tirramund::exchange::encode_presentation_event(event)};
+    return {event.sequence, event.member, tirramund::exchange::encode_presentation_event(event)};
 }
 
 std::string stream_of(const std::vector<PresentationEvent>& events) {

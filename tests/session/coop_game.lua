@@ -175,6 +175,53 @@ if role == "host" then
   }
 end
 
+-- What characters show and sound. Every half second: "bones local|puppet <member> <walking 0/1>
+-- <values>" for the local body and each puppet (ten numbers a bone, as sim.shown_bones gives them). From the third
+-- second two calls of the player's own character ("made <name>"), and once a sound the game itself
+-- posts on each puppet ("own <member> <playing id>", muted when 0). Every two seconds, per puppet,
+-- the sounds that played on it: "heard <member> <names, comma-separated>".
+pieces[#pieces + 1] = {
+  name = "presentation",
+  first_frame = nil,
+  next_bones = 0,
+  next_heard = 0,
+  calls = 0,
+  own = {},
+  step = function(self, ctx)
+    self.first_frame = self.first_frame or ctx.frame
+    local puppets = {}
+    for m in ctx.status:gmatch("\nremote_bones_(%d+)=") do puppets[#puppets + 1] = tonumber(m) end
+    local function bones_line(kind, member, actor, walking)
+      local values = {}
+      for i, v in ipairs(sim.shown_bones(actor)) do values[i] = string.format("%.5f", v) end
+      return string.format("bones %s %d %d %s", kind, member, walking and 1 or 0, table.concat(values, ","))
+    end
+    if ctx.frame >= self.next_bones then
+      self.next_bones = ctx.frame + FPS // 2
+      ctx.say(bones_line("local", ctx.member, ctx.pawn, sim.walking(ctx.pawn)))
+      for _, m in ipairs(puppets) do ctx.say(bones_line("puppet", m, sim.clan_member(m).actor, false)) end
+    end
+    local since = ctx.frame - self.first_frame
+    if self.calls < 2 and since >= (3 + self.calls) * FPS then
+      self.calls = self.calls + 1
+      local name = string.format("Play_Call_%d_%d", ctx.member, self.calls)
+      if sim.character_sound(ctx.pawn, name) ~= 0 then ctx.say("made " .. name) end
+    end
+    for _, m in ipairs(puppets) do
+      if not self.own[m] and since >= 4 * FPS then
+        self.own[m] = true
+        ctx.say(string.format("own %d %d", m, sim.character_sound(sim.clan_member(m).actor, "Play_Own_" .. m)))
+      end
+    end
+    if ctx.frame >= self.next_heard then
+      self.next_heard = ctx.frame + 2 * FPS
+      for _, m in ipairs(puppets) do
+        ctx.say(string.format("heard %d %s", m, table.concat(sim.sounds_played(sim.clan_member(m).actor), ",")))
+      end
+    end
+  end,
+}
+
 local total_frames = math.floor(seconds * FPS)
 local frame = 0
 while frame < total_frames do
