@@ -19,6 +19,9 @@ struct Names {
     std::unordered_set<void*> strings;  // handed out, not yet freed
 };
 
+// Path name strings get a capacity of the next multiple of this above their length.
+constexpr std::size_t kPathNameCapacityStep = 16;
+
 Names& names() {
     static Names* const instance = new Names;  // outlives threads that may still call the game
     return *instance;
@@ -28,7 +31,9 @@ engine::EngineString* TIRRAMUND_GAME_ABI path_name_body(std::uintptr_t object, e
                                                         std::uintptr_t) {
     const std::u16string path = path_name(object);
     const std::size_t units = path.size() + 1;
-    auto* data = static_cast<char16_t*>(std::malloc(units * sizeof(char16_t)));
+    // The engine's allocator hands out more than asked for: the capacity is rounded up.
+    const std::size_t capacity = (units + kPathNameCapacityStep) / kPathNameCapacityStep * kPathNameCapacityStep;
+    auto* data = static_cast<char16_t*>(std::calloc(capacity, sizeof(char16_t)));
     if (data == nullptr) {
         *out = engine::EngineString{nullptr, 0, 0};
         return out;
@@ -41,7 +46,7 @@ engine::EngineString* TIRRAMUND_GAME_ABI path_name_body(std::uintptr_t object, e
     }
     out->data = data;
     out->length = static_cast<std::int32_t>(units);
-    out->capacity = static_cast<std::int32_t>(units);
+    out->capacity = static_cast<std::int32_t>(capacity);
     return out;
 }
 
