@@ -17,7 +17,7 @@ inline constexpr std::int64_t kDefaultPeerTimeoutMs = 30000;
 // Host: a connection that has not finished ENet's handshake, or has not been admitted, holds one of
 // the sixteen peer slots; these keep that cheap for a peer that never goes on.
 inline constexpr std::int64_t kDefaultHalfOpenTimeoutMs = 3000;
-inline constexpr std::int64_t kDefaultHelloTimeoutMs = 5000;
+inline constexpr std::int64_t kDefaultHelloTimeoutMs = 3000;
 
 // Length limits of the configuration (and of every `hello` string).
 inline constexpr std::size_t kConfigStringMaxBytes = 256;
