@@ -10,10 +10,10 @@ STANDING_TOLERANCE = 1.0
 # A walking puppet must stay within this many seconds of walking behind its player. The cadences
 # allow about 0.45 s (game full cycle 50 ms, file worker 20 ms on both sides, bridge pick-up and
 # remote write 50 ms each, the puppet's 100 ms interpolation, a frame and the report's own
-# granularity); the summary and bench/session report what it really is. The bound only catches a
-# puppet that stopped following, with room for a heavily loaded machine: one leg of the walk is
-# 2.5 s, so a puppet left standing falls further behind than this before its player stops.
-WALKING_LAG_SECONDS = 2.0
+# granularity); the summary and bench/session report what it really is. A puppet that stops
+# following is caught by the standing check as soon as its player stops; this bound only catches
+# one that runs off elsewhere, with room for a machine so loaded that a bridge stalls for seconds.
+WALKING_LAG_SECONDS = 4.0
 
 
 def seat_failures(figures):

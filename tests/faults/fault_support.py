@@ -1,6 +1,5 @@
 """What the fault tests share: a session of stand-in games and real bridges (scripts/session_kit),
-run for a bounded time with a hook on every poll, the exchange-file checks, and TRB1 avatars to feed
-a bridge while the stand-in's module captures none."""
+run for a bounded time with a hook on every poll, and the exchange-file checks."""
 
 import argparse
 import os
@@ -127,15 +126,6 @@ def rss_bytes(pid):
     return None
 
 
-def trb1(sequence, member, bones, skeleton=0x5EED):
-    """A valid TRB1 bone snapshot: identity rotations, small translations, unit scales."""
-    head = struct.pack("<4sQIQH9f", b"TRB1", sequence, member, skeleton, bones,
-                       0.0, 0.0, -90.0, 0.0, -90.0, 0.0, 1.0, 1.0, 1.0)
-    bone = b"".join(struct.pack("<10h", 0, 0, 0, 32767, 16 * (i % 50), 0, 0, 4096, 4096, 4096)
-                    for i in range(bones))
-    return head + bone
-
-
 def write_whole(path, content):
     """As the module writes: a temporary name, then a rename over the target. The temporary name is
     the test's own: the running module writes some of the same files (local-avatar.bin) with its
@@ -189,4 +179,4 @@ def read_file(player, name, cap=1 << 20):
 
 
 __all__ = ["Failed", "FaultSession", "arguments", "check", "checks", "fail_on", "run", "is_trb1", "log_lines", "main",
-           "pose_fields", "read_file", "read_json", "rss_bytes", "trb1", "write_whole"]
+           "pose_fields", "read_file", "read_json", "rss_bytes", "write_whole"]

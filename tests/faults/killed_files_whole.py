@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A bridge killed mid-run leaves every exchange file whole: in a few rounds of a two-player session
-(avatars fed on both sides, so the avatar files are written too) one bridge, the host's or the
+(whose modules write their avatars, so the avatar files are written too) one bridge, the host's or the
 client's by turns, and the other player's game are killed with SIGKILL at a random moment; every
 file either program writes in the run directories then holds a whole content of its format (an
 old one or a new one, never a torn one)."""
@@ -8,14 +8,12 @@ old one or a new one, never a torn one)."""
 import json
 import os
 import signal
-import time
 
-from fault_support import Failed, FaultSession, is_trb1, pose_fields, run, trb1, write_whole
+from fault_support import Failed, FaultSession, is_trb1, pose_fields, run
 
 ROUNDS = 4
 # The kill falls this long (at random) after every player was seated.
 KILL_AFTER_SECONDS = (0.3, 3.0)
-AVATAR_BONES = 100
 
 
 def whole_lines(content):
@@ -91,17 +89,7 @@ def round_of(args, number):
     with FaultSession(args, players=2, seconds=16) as fault:
         session = fault.session
         fault.wait_seated()
-        members = {p.index: p.game.played() for p in session.players}
-        next_feed = [0.0]
-
-        def feed():
-            if time.monotonic() >= next_feed[0]:
-                next_feed[0] = time.monotonic() + 0.05
-                for p in session.players:
-                    write_whole(p.file("local-avatar.bin"), trb1(int(time.time() * 1e6), members[p.index], AVATAR_BONES))
-
-        fault.run_for(1.0, feed)
-        fault.run_for(fault.random.uniform(*KILL_AFTER_SECONDS), feed)
+        fault.run_for(1.0 + fault.random.uniform(*KILL_AFTER_SECONDS))
         bridge_of = session.players[number % 2]
         game_of = session.players[(number + 1) % 2]
         os.killpg(bridge_of.bridge.process.pid, signal.SIGKILL)

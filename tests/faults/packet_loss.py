@@ -3,20 +3,15 @@
 the client is seated, drops the given share of the datagrams in each direction for a while. Over
 that time no one disconnects, poses
 keep flowing both ways, the host keeps publishing snapshots that the client takes (its participant
-count), and avatars (fed into each side's local-avatar.bin, as the module would write them) arrive
-whole on the other side."""
+count), and each side's avatars (the skeletons its module captures, several avatar chunks each, so
+one lost chunk spoils the avatar) arrive whole on the other side."""
 
 import time
 
-from fault_support import (FaultSession, check, checks, fail_on, is_trb1, log_lines, read_file, run, trb1,
-                           write_whole)
+from fault_support import FaultSession, check, checks, fail_on, is_trb1, log_lines, read_file, run
 
 # Every window of this length must show new poses, snapshots and avatars in both directions.
 WINDOW_SECONDS = 5.0
-# Avatars fed per second into each side, and their bone count: several avatar chunks each, so a
-# lost chunk spoils the avatar and only whole ones count.
-AVATARS_PER_SECOND = 10
-AVATAR_BONES = 150
 
 
 def test(args):
@@ -27,21 +22,13 @@ def test(args):
         client.relay.set_loss(args.loss / 100.0)
         passed_before, dropped_before = client.relay.passed, client.relay.dropped
         members = {p.index: p.game.played() for p in session.players}
-        fed = {host.index: 0, client.index: 0}
-        next_feed = [0.0]
         # Per window: new poses seen on each side, host snapshots, distinct whole avatars per side.
         windows = []
         window = {"start": time.monotonic(), "avatars": {host.index: set(), client.index: set()}}
         snapshots_at_start = [host.status().get("snapshots_published", 0)]
 
-        def feed_and_count():
+        def count():
             now = time.monotonic()
-            if now >= next_feed[0]:
-                next_feed[0] = now + 1.0 / AVATARS_PER_SECOND
-                for player in session.players:
-                    fed[player.index] += 1
-                    sequence = int(time.time() * 1e6)
-                    write_whole(player.file("local-avatar.bin"), trb1(sequence, members[player.index], AVATAR_BONES))
             for observer, other in ((host, client), (client, host)):
                 blob = read_file(observer, f"remote-avatar-{members[other.index]}.bin")
                 if blob:
@@ -59,7 +46,7 @@ def test(args):
                 window["start"] = now
                 window["avatars"] = {host.index: set(), client.index: set()}
 
-        fault.run_for(args.seconds, feed_and_count)
+        fault.run_for(args.seconds, count)
         passed, dropped = client.relay.passed - passed_before, client.relay.dropped - dropped_before
         client.relay.set_loss(0.0)
         print(f"relay under loss: {passed} datagrams passed, {dropped} dropped "
