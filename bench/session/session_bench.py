@@ -16,6 +16,7 @@ Run: bench/session/session_bench.py --build-dir build/dev [--seconds 20] [--json
 
 import argparse
 import json
+import math
 import os
 import random
 import shutil
@@ -32,8 +33,11 @@ from session_kit.pose_watch import PoseWatch  # noqa: E402
 from session_kit.processes import Session, find_build, free_udp_port, read_json, signal_group  # noqa: E402
 from session_kit.tracks import RealTrack, distance, percentile  # noqa: E402
 
-# The frame header of every wire message (its payload follows).
+# The frame header of every wire message (its payload follows), and an avatar_chunk's own header
+# and slice.
 FRAME_HEADER_BYTES = 37
+AVATAR_CHUNK_HEADER_BYTES = 4
+AVATAR_SLICE_BYTES = 1000
 # Where a pose waits on its way from one game to a puppet on another, on average: half the writer's
 # 50 ms game cycle and half its worker's 20 ms pause, the file-to-file floor (measured), half the
 # reader's worker pause and game cycle, and the puppet's 100 ms move to each new pose.
@@ -109,38 +113,66 @@ def estimated_snapshot_bytes(session, lines):
     return text
 
 
+def avatar_message_bytes(session):
+    """Wire bytes of one avatar: its TRB1 blob (the average of the remote-avatar files the session
+    left) in 1000-byte slices, each an avatar_chunk with the frame header and the 4-byte chunk
+    header."""
+    sizes = []
+    for p in session.players:
+        for name in os.listdir(p.run_dir):
+            if name.startswith("remote-avatar-") and name.endswith(".bin"):
+                size = os.path.getsize(p.file(name))
+                if size:
+                    sizes.append(size)
+    if not sizes:
+        return 0.0
+    blob = sum(sizes) / len(sizes)
+    return blob + math.ceil(blob / AVATAR_SLICE_BYTES) * (FRAME_HEADER_BYTES + AVATAR_CHUNK_HEADER_BYTES)
+
+
 def message_bytes(session, watch, since, until):
     """Bytes per second of the wire messages each bridge sent over the streaming window, from its
     counters and the sizes of its messages: its own poses to every other participant (the host to
     each client, a client to the host), the host's forwarding of each client's pose to the other
-    clients, snapshots to each client, and one heartbeat a second to each peer."""
+    clients, snapshots to each client, one heartbeat a second to each peer, and avatars: every avatar
+    a client received came from the host, and the host's received avatars are taken as sent by its
+    clients in equal shares. Presentation events, a few a minute, are left out."""
     clients = len(session.clients)
     line = {}
     for p in session.players:
         sizes = [n for (obs, number), values in watch.line_bytes.items() if number == p.player_number()
                  for n in values]
         line[p.player_number()] = sum(sizes) / len(sizes) if sizes else 0.0
-    result = {}
+    avatar = avatar_message_bytes(session)
+    deltas, spans = {}, {}
     for p in session.players:
         history = [(t, r) for t, r in p.status_history() if since <= t <= until]
         if len(history) < 2:
             continue
         (t0, first), (t1, last) = history[0], history[-1]
-        span = t1 - t0
-        delta = {k: last.get(k, 0) - first.get(k, 0) for k in last if isinstance(last.get(k), int)}
+        spans[p.index] = t1 - t0
+        deltas[p.index] = {k: last.get(k, 0) - first.get(k, 0) for k in last if isinstance(last.get(k), int)}
+    result = {}
+    for p in session.players:
+        if p.index not in deltas:
+            continue
+        delta, span = deltas[p.index], spans[p.index]
         own = FRAME_HEADER_BYTES + line[p.player_number()]
         if p.role == "host":
             forwarded = sum(FRAME_HEADER_BYTES + line[c.player_number()] for c in session.clients) / max(1, clients)
+            avatars = sum(deltas.get(c.index, {}).get("avatar_received", 0) for c in session.clients)
             total = (delta.get("sent", 0) * clients * own
                      + delta.get("movement_forwarded", 0) * (clients - 1) * forwarded
                      + delta.get("snapshots_published", 0) * clients
                      * (FRAME_HEADER_BYTES + estimated_snapshot_bytes(session, line))
-                     + span * clients * FRAME_HEADER_BYTES)
+                     + span * clients * FRAME_HEADER_BYTES + avatars * avatar)
         else:
-            total = delta.get("sent", 0) * own + span * FRAME_HEADER_BYTES
+            avatars = deltas.get(1, {}).get("avatar_received", 0) / max(1, clients)
+            total = delta.get("sent", 0) * own + span * FRAME_HEADER_BYTES + avatars * avatar
         result[p.index] = {"messages_bytes_per_second": total / span,
                            "udp_bytes_per_second": delta.get("tx_udp_bytes", 0) / span,
-                           "messages_per_second": delta.get("tx_messages", 0) / span}
+                           "messages_per_second": delta.get("tx_messages", 0) / span,
+                           "avatars_per_second": avatars / span, "avatar_bytes": avatar}
     return result
 
 
@@ -338,8 +370,8 @@ def main():
             ratio = b["udp_bytes_per_second"] / b["messages_bytes_per_second"] if b["messages_bytes_per_second"] else 0
             goal = f" (goal at most {UPLOAD_GOAL:.2f}x)" if players == 4 and index == 1 else ""
             print(f"  {players} players, player {index}: {b['udp_bytes_per_second']:.0f} B/s on the wire, "
-                  f"{b['messages_bytes_per_second']:.0f} B/s of messages ({b['messages_per_second']:.1f}/s): "
-                  f"{ratio:.2f}x{goal}")
+                  f"{b['messages_bytes_per_second']:.0f} B/s of messages ({b['messages_per_second']:.1f}/s, "
+                  f"{b['avatars_per_second']:.1f} avatars/s of {b['avatar_bytes']:.0f} B): {ratio:.2f}x{goal}")
         report["bytes"][str(players)] = run["bytes"]
 
     print("host growth from 1 to 3 clients:")
