@@ -1,6 +1,8 @@
 #include "native/mesh_bones.hpp"
 
 #include <array>
+#include <cstddef>
+#include <cstring>
 
 #include "native/game_calls.hpp"
 #include "native/game_layout_presentation.hpp"
@@ -19,12 +21,13 @@ bool read_bone_array(std::uintptr_t mesh, BoneArrayRole role, BoneArray& array) 
         role == BoneArrayRole::editable ? offsets::kMeshEditableBoneArray : offsets::kMeshReadBoneArray;
     if (!read_field(mesh, index_offset, index) || (index != 0 && index != 1)) return false;
     const std::uintptr_t base = mesh + offsets::kMeshBoneArrays + static_cast<std::size_t>(index) * offsets::kBoneArrayStride;
+    // The array's data pointer, count and capacity lie together: one read.
+    std::array<std::byte, offsets::kBoneArrayStride> header{};
+    if (!platform::guarded_read(base, header.data(), header.size())) return false;
     BoneArray found;
-    if (!platform::guarded_read_value(base + offsets::kBoneArrayData, found.data) ||
-        !platform::guarded_read_value(base + offsets::kBoneArrayCount, found.count) ||
-        !platform::guarded_read_value(base + offsets::kBoneArrayCapacity, found.capacity)) {
-        return false;
-    }
+    std::memcpy(&found.data, header.data() + offsets::kBoneArrayData, sizeof found.data);
+    std::memcpy(&found.count, header.data() + offsets::kBoneArrayCount, sizeof found.count);
+    std::memcpy(&found.capacity, header.data() + offsets::kBoneArrayCapacity, sizeof found.capacity);
     if (found.data == 0 || found.count < 1 || found.count > static_cast<std::int32_t>(exchange::kBoneSnapshotMaxBones) ||
         found.capacity < found.count) {
         return false;
