@@ -254,6 +254,47 @@ bool parse_meteors(lua_State* state, ClanWorldOptions& options, Failure& failure
     return ok;
 }
 
+// animals = {{path = text, x =, y =, z =, health =, outcome = 1..6, wander_x =, wander_y =}, ...}
+bool parse_animals(lua_State* state, ClanWorldOptions& options, Failure& failure) {
+    lua_getfield(state, 1, "animals");
+    const int animals = lua_gettop(state);
+    bool ok = lua_isnil(state, animals) || lua_istable(state, animals);
+    if (!ok) failure.set("animals must be a list of tables");
+    const auto count = ok && !lua_isnil(state, animals) ? static_cast<lua_Integer>(lua_rawlen(state, animals)) : 0;
+    for (lua_Integer i = 1; ok && i <= count; ++i) {
+        lua_rawgeti(state, animals, i);
+        const int a = lua_gettop(state);
+        AnimalSetup setup;
+        lua_Number x = 0, y = 0, z = 0, health = setup.health, wander_x = 0, wander_y = 0;
+        lua_Integer outcome = setup.outcome;
+        ok = lua_istable(state, a);
+        if (ok) {
+            lua_getfield(state, a, "path");
+            const char* path = lua_tostring(state, -1);
+            setup.path = utf16_of(path != nullptr ? path : "");
+            lua_pop(state, 1);
+            ok = !setup.path.empty() && field_number(state, a, "x", x, failure) &&
+                 field_number(state, a, "y", y, failure) && field_number(state, a, "z", z, failure) &&
+                 field_number(state, a, "health", health, failure) && field_integer(state, a, "outcome", outcome, failure) &&
+                 field_number(state, a, "wander_x", wander_x, failure) &&
+                 field_number(state, a, "wander_y", wander_y, failure) && outcome >= 0 && outcome <= 8 && health >= 0;
+        }
+        if (ok) {
+            setup.location = Vec3{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+            setup.health = static_cast<float>(health);
+            setup.outcome = static_cast<std::uint8_t>(outcome);
+            setup.wander_x = static_cast<float>(wander_x);
+            setup.wander_y = static_cast<float>(wander_y);
+            options.animals.push_back(std::move(setup));
+        } else if (!failure.failed) {
+            failure.set("each animal needs a path, a health of at least 0 and an outcome of 0 to 8");
+        }
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+    return ok;
+}
+
 bool parse_options(lua_State* state, ClanWorldOptions& options, Failure& failure) {
     lua_getfield(state, 1, "members");
     if (!lua_istable(state, -1)) {
@@ -295,6 +336,7 @@ bool parse_options(lua_State* state, ClanWorldOptions& options, Failure& failure
     }
     options.start_clock = static_cast<std::uint64_t>(start_clock);
     if (!parse_meteors(state, options, failure)) return false;
+    if (!parse_animals(state, options, failure)) return false;
     options.played_member = static_cast<std::uint32_t>(played);
     options.handover_frames = static_cast<std::uint32_t>(frames);
     options.canvas_width = static_cast<float>(width);
@@ -337,8 +379,9 @@ void push_world(lua_State* state, ClanWorld& world) {
 
 // sim.clan_world{members = {{id=, name=, age=, variant=, available=, spawned=, x=, y=, z=, yaw=}, ...},
 //   played = id, canvas_width =, canvas_height =, handover_frames =, clock = start value,
-//   meteors = {{path=, state=, derived=, level=}, ...}}: builds the clan world of this game (once);
-// returns its addresses.
+//   meteors = {{path=, state=, derived=, level=}, ...},
+//   animals = {{path=, x=, y=, z=, health=, outcome=, wander_x=, wander_y=}, ...}}: builds the clan world
+// of this game (once); returns its addresses.
 int lua_clan_world(lua_State* state) {
     luaL_checktype(state, 1, LUA_TTABLE);
     Failure failure;

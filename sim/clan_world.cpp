@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sim/engine/actors.hpp"
+#include "sim/engine/clan.hpp"
 #include "sim/engine/events.hpp"
 #include "sim/engine/game_player.hpp"
 #include "sim/audio.hpp"
@@ -71,6 +72,7 @@ void install_functions(GameImage& image) {
     install_skeleton_functions(image);
     install_audio_function(image);
     install_item_functions(image);
+    install_combat_functions(image);
     image.set_body<GameFunctionId::resolve_weak_reference>(&resolver_body);
 }
 
@@ -118,6 +120,8 @@ ClanWorld::ClanWorld(GameImage& image, ObjectArena& objects, World& world, const
     register_game_class(image_, objects_, engine::switch_character_event::kClassName, kSwitchEventSize);
 
     clan_ = create_clan(objects_, options.members.size());
+    levels_ = std::make_unique<WorldLevels>(objects_, world_.address(), options.levels, kLevelActorCapacity);
+    wildlife_ = std::make_unique<Wildlife>(image_, objects_, *levels_);
     for (const MemberSetup& setup : options.members) {
         Member member;
         member.id = setup.id;
@@ -128,9 +132,13 @@ ClanWorld::ClanWorld(GameImage& image, ObjectArena& objects, World& world, const
             member.ai_controller = create_ai_controller(objects_, member.body.actor);
             world_.add_skeletal_mesh(member.body.mesh);
             give_hands(objects_, member.body.actor);
+            wildlife_->equip_member(member.body.actor);
         }
         const std::uintptr_t process = create_member_process(
             objects_, Demographics{setup.id, setup.life_stage, setup.variant, setup.available});
+        // The rest of the identity that recognises a member (an outsider) in every game.
+        put<std::uint32_t>(process + engine::member_process::kGroupValue, 1000 + setup.id);
+        put<std::uint8_t>(process + engine::member_process::kThirdByte, static_cast<std::uint8_t>(setup.id % 8));
         member.entry = add_clan_member(objects_, clan_, process, member.body.actor);
         members_.push_back(member);
     }
@@ -145,8 +153,8 @@ ClanWorld::ClanWorld(GameImage& image, ObjectArena& objects, World& world, const
     put(controller + kControllerHud, hud_.object);
     follow_pawn_with_camera(controller);
     time_cycle_ = std::make_unique<TimeCycle>(image_, objects_, clan_, options.start_clock);
-    levels_ = std::make_unique<WorldLevels>(objects_, world_.address(), options.levels, kLevelActorCapacity);
     meteors_ = std::make_unique<Meteors>(objects_, *levels_, options.meteors);
+    for (const AnimalSetup& animal : options.animals) wildlife_->add_animal(animal);
 
     // The world's tick runs this clan world's frame from now on.
     FrameLinks& table = frame_links();
@@ -212,6 +220,7 @@ Character ClanWorld::replace_body(std::uint32_t id) {
     put(m->entry.member_object + kMemberObjectCharacter, body.actor);
     put(body.actor + kCharacterOwnController, m->ai_controller);
     give_hands(objects_, body.actor);
+    wildlife_->equip_member(body.actor);
     if (played) {
         possess(player_.controller, body.actor);
         put(player_.object + engine::game_player::kPawn, body.actor);
@@ -231,6 +240,12 @@ void ClanWorld::set_wander(std::uint32_t id, float velocity_x, float velocity_y)
     if (m == nullptr || m->body.actor == 0) throw std::invalid_argument("no spawned member with that ID");
     put(m->body.actor + kCharacterWander, velocity_x);
     put(m->body.actor + kCharacterWander + 4, velocity_y);
+}
+
+void ClanWorld::recruit(std::uint32_t id) {
+    const Member* m = member(id);
+    if (m == nullptr) throw std::invalid_argument("no member with that ID");
+    image_.call<GameFunctionId::recruitment_convert>(m->entry.process);
 }
 
 void ClanWorld::frame(float delta_seconds) {
@@ -262,6 +277,10 @@ void ClanWorld::frame(float delta_seconds) {
         location.y += vy * delta_seconds;
         place_actor(actor, location);
     }
+
+    std::vector<std::uintptr_t> bodies;
+    for (const Member& m : members_) bodies.push_back(m.body.actor);
+    wildlife_->frame(delta_seconds, bodies);
 
     follow_pawn_with_camera(player_.controller);
     image_.call<GameFunctionId::hud_draw>(hud_.object);

@@ -18,6 +18,7 @@
 #include "sim/bots.hpp"
 #include "sim/character.hpp"
 #include "sim/clan.hpp"
+#include "sim/combat.hpp"
 #include "sim/game_player.hpp"
 #include "sim/hud.hpp"
 #include "sim/levels.hpp"
@@ -50,6 +51,7 @@ struct ClanWorldOptions {
     std::uint64_t start_clock = 1000;  // the time cycle's clock value
     std::size_t levels = 2;            // the world's levels, each with room for kLevelActorCapacity actors
     std::vector<MeteorSetup> meteors;
+    std::vector<AnimalSetup> animals;  // in the first level
 };
 
 inline constexpr std::size_t kLevelActorCapacity = 256;
@@ -80,6 +82,7 @@ public:
     TimeCycle& time_cycle() { return *time_cycle_; }
     WorldLevels& levels() { return *levels_; }
     Meteors& meteors() { return *meteors_; }
+    Wildlife& wildlife() { return *wildlife_; }
 
     std::vector<std::uint32_t> member_ids() const;
     // Null when there is no such member.
@@ -103,6 +106,9 @@ public:
     // and clan update all run and it is not the played body.
     void set_wander(std::uint32_t id, float velocity_x, float velocity_y);
 
+    // The player recruits the outsider through the game's recruitment function.
+    void recruit(std::uint32_t id);
+
     // One frame of the game (run by the world's tick).
     void frame(float delta_seconds);
 
@@ -122,6 +128,7 @@ private:
     std::unique_ptr<TimeCycle> time_cycle_;
     std::unique_ptr<WorldLevels> levels_;
     std::unique_ptr<Meteors> meteors_;
+    std::unique_ptr<Wildlife> wildlife_;
     std::uint32_t handover_frames_;
     bool handover_blocked_ = false;
     Vec3 handover_displacement_;

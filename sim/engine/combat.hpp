@@ -20,6 +20,11 @@ inline constexpr std::uint32_t kMaxServices = 128;
 inline constexpr std::size_t kDead = 1016;         // u8, 1 once the character died
 }  // namespace service_container
 
+// Every service is a component of its character.
+namespace service {
+inline constexpr std::size_t kOwner = 64;          // weak reference to the owning character
+}  // namespace service
+
 namespace combat_service {
 inline constexpr std::size_t kAttacker = 132;      // weak reference
 inline constexpr std::size_t kDefender = 140;      // weak reference

@@ -40,6 +40,9 @@ enum class GameFunctionId : std::uint8_t {
     combat_replicated,
     combat_encounter,
     combat_set_health,
+    wound_request,
+    finish_combat_first,
+    finish_combat_second,
     // recruitment
     recruitment_convert,
     // clan, members and bodies
@@ -147,6 +150,10 @@ inline constexpr std::array<GameFunctionInfo, kGameFunctionCount> kGameFunctions
     {GameFunctionId::combat_encounter, 0x441370, 10, "combat confirm", "(combat service, u8) -> u8", yes},
     {GameFunctionId::combat_set_health, 0x1E0C340, 10, "set health",
      "(health service, value); the value's type (taken as float) is not documented", from_real_build},
+    // The next three have no documented offset: these are the stand-in's.
+    {GameFunctionId::wound_request, 0x443400, 0, "wound request", "(wound request event)", yes},
+    {GameFunctionId::finish_combat_first, 0x443500, 0, "finish combat (outcome 4)", "(combat service, 0)", yes},
+    {GameFunctionId::finish_combat_second, 0x443600, 0, "finish combat (outcome 5)", "(combat service, 2)", yes},
     {GameFunctionId::recruitment_convert, 0x576920, 9, "recruitment conversion", "(member process object)", yes},
     {GameFunctionId::get_member_character, 0x5B83B0, 22, "GetMemberCharacter", "(clan, u32 member ID) -> character",
      yes},
@@ -256,9 +263,6 @@ inline constexpr UndocumentedFunction kUndocumentedFunctions[] = {
     {"drop carried child", "(child character, 1, 1)"},
     {"submit carry event", "(child character, event)"},
     {"attach to carrying socket", "(equipment component, actor, socket)"},
-    {"wound request", "(event)"},
-    {"finish combat (outcome 4)", "(combat service, 0)"},
-    {"finish combat (outcome 5)", "(combat service, 2)"},
     {"placement", "(actor, location, rotation)"},
     {"input axis", "(player controller, key, value, delta seconds, samples, gamepad)"},
 };

@@ -66,6 +66,11 @@ TIRRAMUND_GAME_SIGNATURE(combat_replicated, std::uint64_t, Object, Object);
 TIRRAMUND_GAME_SIGNATURE(combat_encounter, std::uint8_t, Object, std::uint8_t);
 // (health service, value)
 TIRRAMUND_GAME_SIGNATURE(combat_set_health, void, Object, float);
+// (wound request event)
+TIRRAMUND_GAME_SIGNATURE(wound_request, void, Object);
+// (combat service, 0 or 2)
+TIRRAMUND_GAME_SIGNATURE(finish_combat_first, void, Object, std::uint8_t);
+TIRRAMUND_GAME_SIGNATURE(finish_combat_second, void, Object, std::uint8_t);
 // (member process object)
 TIRRAMUND_GAME_SIGNATURE(recruitment_convert, void, Object);
 // (clan, member ID) -> character, or 0 when the member has no body
