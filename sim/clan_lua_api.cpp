@@ -53,6 +53,14 @@ ClanWorld& scenario_clan_world(lua_State* state) {
     return *world;
 }
 
+const Member& scenario_member(lua_State* state, int index) {
+    const lua_Integer id = luaL_checkinteger(state, index);
+    const Member* m = id > 0 && id <= 0xFFFFFFFF ? scenario_clan_world(state).member(static_cast<std::uint32_t>(id))
+                                                 : nullptr;
+    if (m == nullptr) luaL_argerror(state, index, "clan member ID");
+    return *m;
+}
+
 namespace {
 
 ClanWorld& clan_world(lua_State* state) { return scenario_clan_world(state); }

@@ -8,6 +8,7 @@
 #include "sim/engine/combat.hpp"
 #include "sim/engine/events.hpp"
 #include "sim/engine/objects.hpp"
+#include "sim/engine/signatures.hpp"
 #include "sim/object_names.hpp"
 #include "sim/switch_character_event.hpp"
 #include "sim/weak_references.hpp"
@@ -85,7 +86,7 @@ struct WildlifeAccess {
         std::erase_if(w.fights_, [&](const auto& f) { return f->service == service; });
         w.fights_.push_back(std::make_unique<Wildlife::Fight>(Wildlife::Fight{index, service, target, g_own_attack, 0, 0}));
         w.fights_started_ += 1;
-        w.image_.call<GameFunctionId::combat_encounter_step>(service, 0);
+        w.image_.call<GameFunctionId::combat_encounter_step>(service, std::uint8_t{0});
     }
 
     // A finishing function ends the fight the service takes part in, then the game's damage follows.
@@ -253,10 +254,10 @@ std::size_t Wildlife::add_animal(const AnimalSetup& setup) {
 void Wildlife::attack(std::size_t index, std::uintptr_t character) {
     const Animal& animal = animals_.at(index);
     const std::uintptr_t service = animal.equipment.combat;
-    if (!image_.call<GameFunctionId::combat_query>(service, character, 0)) return;
-    if (image_.call<GameFunctionId::combat_encounter>(service, 0) == 0) return;
+    if (!image_.call<GameFunctionId::combat_query>(service, character, std::uint8_t{0})) return;
+    if (image_.call<GameFunctionId::combat_encounter>(service, std::uint8_t{0}) == 0) return;
     g_own_attack = true;
-    image_.call<GameFunctionId::combat_suppressible>(service, character, 0);
+    image_.call<GameFunctionId::combat_suppressible>(service, character, std::uint8_t{0});
     g_own_attack = false;
 }
 
@@ -290,28 +291,30 @@ void Wildlife::step_fight(Fight& fight, float delta_seconds) {
             put<std::uint8_t>(side + engine::combat_service::kResult, 1);
             put<std::uint8_t>(side + engine::combat_service::kOutcome, outcome);
         }
-        image_.call<GameFunctionId::combat_encounter_step>(fight.service, 1);
+        image_.call<GameFunctionId::combat_encounter_step>(fight.service, std::uint8_t{1});
         switch (outcome) {
         case 1:
             image_.call<GameFunctionId::combat_set_health>(member.health, 0.0f);
             break;
         case 2:
         case 3: {
-            const auto klass = image_.call<GameFunctionId::find_class>(0, engine::kAnyPackage,
+            const auto klass = image_.call<GameFunctionId::find_class>(engine::Object{0}, engine::kAnyPackage,
                                                                      engine::wound_request_event::kClassName, false);
             const auto event =
-                image_.call<GameFunctionId::construct_object>(klass, member.container, 0, 0, 0, 0, false, nullptr, false);
+                image_.call<GameFunctionId::construct_object>(klass, member.container, std::uint64_t{0}, std::uint32_t{0},
+                                                              std::uint32_t{0}, engine::Object{0}, false,
+                                                              static_cast<void*>(nullptr), false);
             if (event == 0) break;
             put<std::uint32_t>(event + engine::wound_request_event::kValue, outcome == 2 ? 2 : 1);
             image_.call<GameFunctionId::wound_request>(event);
             break;
         }
         case 4:
-            image_.call<GameFunctionId::finish_combat_first>(member.combat, 0);
+            image_.call<GameFunctionId::finish_combat_first>(member.combat, std::uint8_t{0});
             fight.stage = 2;
             break;
         case 5:
-            image_.call<GameFunctionId::finish_combat_second>(member.combat, 2);
+            image_.call<GameFunctionId::finish_combat_second>(member.combat, std::uint8_t{2});
             fight.stage = 2;
             break;
         case 6:
@@ -323,7 +326,7 @@ void Wildlife::step_fight(Fight& fight, float delta_seconds) {
         }
     }
     if (fight.stage >= 2 && fight.elapsed >= kEndAt) {
-        image_.call<GameFunctionId::combat_encounter_step>(fight.service, 2);
+        image_.call<GameFunctionId::combat_encounter_step>(fight.service, std::uint8_t{2});
         fight.stage = 3;
     }
 }

@@ -13,14 +13,6 @@ namespace {
 
 lua_Integer as_lua(std::uintptr_t address) { return static_cast<lua_Integer>(address); }
 
-const Member& member_at(lua_State* state, int index) {
-    const lua_Integer id = luaL_checkinteger(state, index);
-    const Member* m = id > 0 && id <= 0xFFFFFFFF ? scenario_clan_world(state).member(static_cast<std::uint32_t>(id))
-                                                 : nullptr;
-    if (m == nullptr) luaL_argerror(state, index, "clan member ID");
-    return *m;
-}
-
 std::size_t animal_at(lua_State* state, int index) {
     const lua_Integer i = luaL_checkinteger(state, index);
     luaL_argcheck(state, i >= 1 && static_cast<std::size_t>(i) <= scenario_clan_world(state).wildlife().animal_count(),
@@ -48,7 +40,7 @@ int lua_animal(lua_State* state) {
 
 // sim.combat_state(member) -> health, wound values requested, dead
 int lua_combat_state(lua_State* state) {
-    const Member& m = member_at(state, 1);
+    const Member& m = scenario_member(state, 1);
     lua_pushnumber(state, character_health(m.body.actor));
     lua_pushinteger(state, scenario_clan_world(state).wildlife().wounds(m.body.actor));
     lua_pushboolean(state, character_dead(m.body.actor) ? 1 : 0);
@@ -58,7 +50,7 @@ int lua_combat_state(lua_State* state) {
 // sim.animal_attacks(index, member): the animal attacks the member's body now.
 int lua_animal_attacks(lua_State* state) {
     const std::size_t animal = animal_at(state, 1);
-    const Member& m = member_at(state, 2);
+    const Member& m = scenario_member(state, 2);
     scenario_clan_world(state).wildlife().attack(animal, m.body.actor);
     return 0;
 }
@@ -71,14 +63,14 @@ int lua_fights_started(lua_State* state) {
 
 // sim.recruit(member): the player recruits the outsider in this game (the game's recruitment).
 int lua_recruit(lua_State* state) {
-    const Member& m = member_at(state, 1);
+    const Member& m = scenario_member(state, 1);
     scenario_clan_world(state).recruit(m.id);
     return 0;
 }
 
 // sim.member_status(member) -> status byte (below 2 outsider, 2 member), third identity byte
 int lua_member_status(lua_State* state) {
-    const Member& m = member_at(state, 1);
+    const Member& m = scenario_member(state, 1);
     lua_pushinteger(state, get<std::uint8_t>(m.entry.process + engine::member_process::kStatus));
     lua_pushinteger(state, get<std::uint8_t>(m.entry.process + engine::member_process::kThirdByte));
     return 2;

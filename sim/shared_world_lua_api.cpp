@@ -13,14 +13,6 @@ namespace {
 
 lua_Integer as_lua(std::uintptr_t address) { return static_cast<lua_Integer>(address); }
 
-const Member& member_at(lua_State* state, int index) {
-    const lua_Integer id = luaL_checkinteger(state, index);
-    const Member* m = id > 0 && id <= 0xFFFFFFFF ? scenario_clan_world(state).member(static_cast<std::uint32_t>(id))
-                                                 : nullptr;
-    if (m == nullptr) luaL_argerror(state, index, "clan member ID");
-    return *m;
-}
-
 std::size_t meteor_at(lua_State* state, int index) {
     const lua_Integer i = luaL_checkinteger(state, index);
     luaL_argcheck(state, i >= 1 && static_cast<std::size_t>(i) <= scenario_clan_world(state).meteors().count(), index,
@@ -82,13 +74,13 @@ int lua_change_meteor(lua_State* state) {
 
 // sim.follows(id) -> whether the member follows the player
 int lua_follows(lua_State* state) {
-    lua_pushboolean(state, follows_player(member_at(state, 1).entry.member_object) ? 1 : 0);
+    lua_pushboolean(state, follows_player(scenario_member(state, 1).entry.member_object) ? 1 : 0);
     return 1;
 }
 
 // sim.ignore_follow(id, ignores): the member ignores (or heeds again) requests to follow.
 int lua_ignore_follow(lua_State* state) {
-    set_ignores_follow(member_at(state, 1).entry.member_object, lua_toboolean(state, 2) != 0);
+    set_ignores_follow(scenario_member(state, 1).entry.member_object, lua_toboolean(state, 2) != 0);
     return 0;
 }
 
