@@ -1,6 +1,7 @@
 """What a working session must show: every player seated in a member of its own, every game showing
 every other player as a puppet that follows it, every process ending cleanly, and the shared world
-(clock, sleep, meteor sites, the host's bot) kept as shared_world says."""
+(clock, sleep, meteor sites, the host's bot) kept as shared_world says, and a fight and a
+recruitment ending the same way in every game."""
 
 from . import presentation, shared_world
 from .processes import HOST_MEMBER
@@ -50,7 +51,36 @@ def puppet_failures(figures, speed):
     return failures
 
 
+def _piece_texts(player, name):
+    return [piece["text"] for piece in player["pieces"] if piece["piece"] == name]
+
+
+def combat_failures(figures):
+    """The host's animal attacked a client's character: every game must end that fight the same way
+    (the member's last "<member> health=<h> wounds=<w>"), and the outsider the first client recruited
+    must have joined in every game."""
+    failures = []
+    players = figures["per_player"]
+    host = next((p for p in players if p["role"] == "host"), None)
+    attacks = [t.split()[1] for t in _piece_texts(host, "fight") if t.startswith("attack ")] if host else []
+    if not attacks:
+        failures.append("the host's animal never attacked a client's character")
+    for member in attacks[:1]:
+        ends = {}
+        for p in players:
+            seen = [t for t in _piece_texts(p, "fight") if t.startswith(member + " ")]
+            ends[p["index"]] = seen[-1] if seen else None
+        if len(set(ends.values())) != 1 or None in ends.values():
+            failures.append(f"the fight with member {member} ended differently: " +
+                            ", ".join(f"player {i}: {e or 'nothing seen'}" for i, e in sorted(ends.items())))
+    for p in players:
+        if not any(t.endswith(" joined") for t in _piece_texts(p, "recruit")):
+            failures.append(f"player {p['index']}'s game never saw the recruited outsider join the clan")
+    return failures
+
+
 def session_failures(session, figures):
     return (seat_failures(figures) + puppet_failures(figures, session.speed) + session.exit_failures()
+            + combat_failures(figures)
             + shared_world.failures(session, figures["shared_world"])
             + presentation.failures(figures["presentation"]))

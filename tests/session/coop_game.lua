@@ -33,6 +33,15 @@ local MEMBERS = {
   {id = 14, name = "Dagny", age = "child", x = 600, y = 600, z = 100},
   {id = 15, name = "Eirik", age = "adult", x = -600, y = 0, z = 100},
   {id = 16, name = "Frode", age = "adult", x = -600, y = 600, z = 100},
+  -- An outsider, not yet of the clan: the first client recruits it.
+  {id = 17, name = "Gudrun", age = "adult", x = 900, y = 300, z = 100, available = false},
+}
+local OUTSIDER = 17
+-- A wolf far from every route; the host's makes for the first client's character once everyone
+-- arrived. Its fights end in a heavy wound.
+local ANIMALS = {
+  {path = "/Game/Maps/Valley.Valley:PersistentLevel.Wolf_Character_1", x = 4000, y = 4000, z = 100,
+   health = 60, outcome = 2},
 }
 local BOT = 16
 -- The save's meteor sites; the second has not fallen yet (state 0).
@@ -53,7 +62,8 @@ end
 local start, status, stop = export("native_start"), export("native_status"), export("native_stop")
 local run = assert(os.getenv("TIRRAMUND_COOP_RUN"), "TIRRAMUND_COOP_RUN required")
 
-local world = sim.clan_world{members = MEMBERS, played = 11, clock = START_CLOCK, meteors = METEORS}
+local world = sim.clan_world{members = MEMBERS, played = 11, clock = START_CLOCK, meteors = METEORS,
+                             animals = ANIMALS}
 local function write_file(name, text)
   local file = assert(io.open(run .. "/" .. name, "wb"))
   file:write(text)
@@ -156,6 +166,58 @@ pieces[#pieces + 1] = {
     if states ~= self.last then
       self.last = states
       ctx.say("states " .. states)
+    end
+  end,
+}
+
+-- A fight: a while after everyone arrived, the host's wolf attacks the first client's character (a
+-- puppet in the host's game); every game says how each clan member it knows came out of a fight
+-- ("<member> health=<h> wounds=<w>") when that changes, so both sides' ends can be compared.
+pieces[#pieces + 1] = {
+  name = "fight",
+  seen_frame = nil,
+  attacked = false,
+  last = {},
+  step = function(self, ctx)
+    if role == "host" and not self.attacked and tonumber(field(ctx.status, "leases")) == players - 1 then
+      self.seen_frame = self.seen_frame or ctx.frame
+      local target = tonumber(ctx.status:match("\nremote_(%d+)="))
+      if target and ctx.frame >= self.seen_frame + 2 * FPS then
+        sim.animal_attacks(1, target)
+        self.attacked = true
+        ctx.say("attack " .. target)
+      end
+    end
+    for _, m in ipairs(MEMBERS) do
+      local health, wounds = sim.combat_state(m.id)
+      local text = string.format("%d health=%g wounds=%d", m.id, health, wounds)
+      if (health ~= 100 or wounds ~= 0) and text ~= self.last[m.id] then
+        self.last[m.id] = text
+        ctx.say(text)
+      end
+    end
+  end,
+}
+
+-- A recruitment: the first client recruits the outsider in its game a while after everyone
+-- arrived; every game says when the outsider becomes a member there ("<member> joined").
+pieces[#pieces + 1] = {
+  name = "recruit",
+  seen_frame = nil,
+  recruited = false,
+  joined = false,
+  step = function(self, ctx)
+    if place == 2 and not self.recruited and tonumber(field(ctx.status, "leases")) == players - 1 then
+      self.seen_frame = self.seen_frame or ctx.frame
+      if ctx.frame >= self.seen_frame + 3 * FPS then
+        sim.recruit(OUTSIDER)
+        self.recruited = true
+        ctx.say("recruited " .. OUTSIDER)
+      end
+    end
+    if not self.joined and sim.member_status(OUTSIDER) == 2 then
+      self.joined = true
+      ctx.say(OUTSIDER .. " joined")
     end
   end,
 }
