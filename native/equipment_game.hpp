@@ -31,15 +31,8 @@ struct ItemData {
 };
 
 // What the game needs to create or restate an item in a slot: its definition, its additive
-// definition (0 for none) and the slot's item data values.
-struct SpawnParameters {
-    std::uintptr_t definition = 0;
-    std::uintptr_t additive_definition = 0;
-    float fraction = 0;
-    float value = 0;
-    std::uint8_t byte = 0;
-    std::array<std::int32_t, 5> integers{};
-};
+// definition (0 for none) and the slot's item data values, as an item data record holds them.
+using SpawnParameters = ItemData;
 
 // The loaded objects a slot's names are looked up as.
 enum class ItemObjectRole : std::uint8_t { definition, additive_definition };

@@ -6,6 +6,7 @@
 #include "sim/engine/clan.hpp"
 #include "sim/engine/equipment.hpp"
 #include "sim/engine/objects.hpp"
+#include "sim/equipment.hpp"
 #include "sim/member_process.hpp"
 #include "sim/weak_references.hpp"
 
@@ -54,6 +55,7 @@ void TIRRAMUND_GAME_ABI hand_slot_item(std::uintptr_t holder, std::int32_t slot,
 std::uintptr_t give_hands(ObjectArena& objects, std::uintptr_t character) {
     const std::uintptr_t hands = objects.create("EquipmentComponent", kEquipmentObjectSize);
     put_weak_reference(character + engine::character::kEquipment, hands);
+    put(hands + kEquipmentOwner, character);
     return hands;
 }
 

@@ -11,7 +11,7 @@
 #include "sim/engine/game_player.hpp"
 #include "sim/audio.hpp"
 #include "sim/controller.hpp"
-#include "sim/items.hpp"
+#include "sim/equipment.hpp"
 #include "sim/object_names.hpp"
 #include "sim/skeleton.hpp"
 #include "sim/weak_references.hpp"
@@ -155,6 +155,7 @@ ClanWorld::ClanWorld(GameImage& image, ObjectArena& objects, World& world, const
     time_cycle_ = std::make_unique<TimeCycle>(image_, objects_, clan_, options.start_clock);
     meteors_ = std::make_unique<Meteors>(objects_, *levels_, options.meteors);
     for (const AnimalSetup& animal : options.animals) wildlife_->add_animal(animal);
+    equipment_ = std::make_unique<Equipment>(image_, objects_, world_, *levels_, clan_);
 
     // The world's tick runs this clan world's frame from now on.
     FrameLinks& table = frame_links();

@@ -21,6 +21,8 @@
 #include "sim/combat.hpp"
 #include "sim/game_player.hpp"
 #include "sim/hud.hpp"
+#include "sim/equipment.hpp"
+#include "sim/items.hpp"
 #include "sim/levels.hpp"
 #include "sim/member_process.hpp"
 #include "sim/meteors.hpp"
@@ -83,6 +85,7 @@ public:
     WorldLevels& levels() { return *levels_; }
     Meteors& meteors() { return *meteors_; }
     Wildlife& wildlife() { return *wildlife_; }
+    Equipment& equipment() { return *equipment_; }
 
     std::vector<std::uint32_t> member_ids() const;
     // Null when there is no such member.
@@ -129,6 +132,7 @@ private:
     std::unique_ptr<WorldLevels> levels_;
     std::unique_ptr<Meteors> meteors_;
     std::unique_ptr<Wildlife> wildlife_;
+    std::unique_ptr<Equipment> equipment_;
     std::uint32_t handover_frames_;
     bool handover_blocked_ = false;
     Vec3 handover_displacement_;

@@ -35,4 +35,21 @@ void WorldLevels::add_actor(std::size_t index, std::uintptr_t actor) {
     put(level + engine::level::kActorCount, count + 1);
 }
 
+bool WorldLevels::remove_actor(std::uintptr_t actor) {
+    for (const std::uintptr_t level : levels_) {
+        const auto count = get<std::int32_t>(level + engine::level::kActorCount);
+        const auto list = get<std::uintptr_t>(level + engine::level::kActors);
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (get<std::uintptr_t>(list + static_cast<std::size_t>(i) * sizeof(std::uintptr_t)) != actor) continue;
+            for (std::int32_t j = i + 1; j < count; ++j) {
+                put(list + static_cast<std::size_t>(j - 1) * sizeof(std::uintptr_t),
+                    get<std::uintptr_t>(list + static_cast<std::size_t>(j) * sizeof(std::uintptr_t)));
+            }
+            put(level + engine::level::kActorCount, count - 1);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace tirramund::sim

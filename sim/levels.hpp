@@ -22,6 +22,8 @@ public:
     std::uintptr_t level(std::size_t index) const { return levels_.at(index); }
     // Throws std::length_error when the level is full.
     void add_actor(std::size_t level, std::uintptr_t actor);
+    // Takes the actor out of whichever level lists it; false when none does.
+    bool remove_actor(std::uintptr_t actor);
 
 private:
     std::vector<std::uintptr_t> levels_;

@@ -28,6 +28,22 @@ inline constexpr std::size_t kValue = 112;              // f32, 0..100000
 inline constexpr std::size_t kAdditiveDefinition = 120; // additive definition object*
 }  // namespace item_data
 
+// The game's item classes, and the carry record of a member process object.
+inline constexpr char16_t kItemDefinitionClass[] = u"ItemDefinition";
+inline constexpr char16_t kItemAdditiveDefinitionClass[] = u"ItemAdditiveDefinition";
+namespace carry_record {
+inline constexpr std::size_t kCarrier = 176;  // u32 member ID of the carrier, 0 when nobody carries it
+inline constexpr std::size_t kSocket = 180;   // u8 carrying slot
+}  // namespace carry_record
+
+// Spawn parameters of reload slot (the stand-in's reading): definition*, additive definition*, then
+// an item data record.
+namespace spawn_parameters {
+inline constexpr std::size_t kDefinition = 0;
+inline constexpr std::size_t kAdditiveDefinition = 8;
+inline constexpr std::size_t kItemData = 16;
+}  // namespace spawn_parameters
+
 // Item definitions the laboratory's stock items use, in stock index order.
 inline constexpr const char* kStockItemDefinitions[] = {"ThinStick", "DeadBranch", "SharpStick", "Basalt",
                                                        "Coconut"};

@@ -87,6 +87,22 @@ enum class GameFunctionId : std::uint8_t {
     set_relative_location_and_rotation,
     set_relative_scale,
     item_registry_lookup,
+    // items, equipment and carried children (offsets of the stand-in's choosing)
+    equip_item,
+    unequip_slot,
+    reload_slot,
+    apply_item_data,
+    init_item_data,
+    fill_item_data,
+    find_object_by_name,
+    process_character_event,
+    destroy_actor,
+    drop_carried_child,
+    derive_additive,
+    attach_additive,
+    attach_carried_child,
+    second_registry_remove,
+    set_weak_reference,
     count
 };
 
@@ -222,6 +238,31 @@ inline constexpr std::array<GameFunctionInfo, kGameFunctionCount> kGameFunctions
      "(scene component, const float* scale); offset to be taken from the real build", from_real_build},
     {GameFunctionId::item_registry_lookup, 0x5D0000, 0, "item registry lookup",
      "(registry, object) -> registry entry or 0; offset to be taken from the real build", from_real_build},
+    // The build's documentation gives none of these offsets: each RVA below is the stand-in's,
+    // to be taken from the real build.
+    {GameFunctionId::equip_item, 0x5E0000, 0, "equip item", "(equipment component, item, slot, 1, 0)", yes},
+    {GameFunctionId::unequip_slot, 0x5E0100, 0, "unequip slot", "(equipment component, slot, flag, flag, 1)", yes},
+    {GameFunctionId::reload_slot, 0x5E0200, 0, "reload slot", "(equipment component, slot, spawn parameters)", yes},
+    {GameFunctionId::apply_item_data, 0x5E0300, 0, "apply item data", "(item, item data)", yes},
+    {GameFunctionId::init_item_data, 0x5E0400, 0, "initialise item data", "(item data)", yes},
+    {GameFunctionId::fill_item_data, 0x5E0500, 0, "fill item data", "(item data, item)", yes},
+    {GameFunctionId::find_object_by_name, 0x5E0600, 0, "find object by name", "(name) -> object",
+     from_real_build},
+    {GameFunctionId::process_character_event, 0x5E0700, 0, "process character event", "(character, event)",
+     yes},
+    {GameFunctionId::destroy_actor, 0x5E0800, 0, "destroy actor", "(world, actor, false, true) -> destroyed",
+     yes},
+    {GameFunctionId::drop_carried_child, 0x5E0900, 0, "drop carried child", "(child character, 1, 1)", yes},
+    {GameFunctionId::derive_additive, 0x5E0A00, 0, "derive additive",
+     "(definition, additive definition) -> additive", from_real_build},
+    {GameFunctionId::attach_additive, 0x5E0B00, 0, "spawn and attach additive",
+     "(world, additive or 0, equipment component, slot) -> done", from_real_build},
+    {GameFunctionId::attach_carried_child, 0x5E0C00, 0, "attach to carrying socket",
+     "(equipment component, actor, socket)", from_real_build},
+    {GameFunctionId::second_registry_remove, 0x5E0D00, 0, "second object registry removal",
+     "(registry, object) -> listed", from_real_build},
+    {GameFunctionId::set_weak_reference, 0x5E0E00, 0, "set weak reference", "(address of the reference, object)",
+     from_real_build},
 }};
 }  // namespace function_table
 using function_table::kGameFunctions;
@@ -247,22 +288,7 @@ struct UndocumentedFunction {
     std::string_view signature;
 };
 inline constexpr UndocumentedFunction kUndocumentedFunctions[] = {
-    {"equip", "(equipment component, item, slot, 1, 0)"},
-    {"unequip", "(equipment component, slot, flag, flag, 1)"},
-    {"reload slot", "(equipment component, slot, spawn parameters)"},
-    {"apply item data", "(item, item data)"},
-    {"initialise item data", "(item data)"},
-    {"fill item data", "(item data, item)"},
-    {"find object by name", "(name)"},
     {"create object of a named class", "(class, outer)"},
-    {"process game event", "(character, event)"},
-    {"destroy actor", "(world, actor, false, true)"},
-    {"second object registry removal", "(registry, object)"},
-    {"derive additive", "(definition, additive definition) -> additive"},
-    {"spawn and attach additive", "(world, additive, equipment component, slot)"},
-    {"drop carried child", "(child character, 1, 1)"},
-    {"submit carry event", "(child character, event)"},
-    {"attach to carrying socket", "(equipment component, actor, socket)"},
     {"placement", "(actor, location, rotation)"},
     {"input axis", "(player controller, key, value, delta seconds, samples, gamepad)"},
 };

@@ -11,6 +11,7 @@ namespace tirramund::sim::engine {
 
 namespace globals {
 inline constexpr std::uint32_t kItemRegistry = 0x3800000;  // registry*
+inline constexpr std::uint32_t kSecondObjectRegistry = 0x3800010;  // the second object registry*
 }  // namespace globals
 
 // What the lookup returns for a registered object.

@@ -139,6 +139,22 @@ TIRRAMUND_GAME_SIGNATURE(set_relative_location_and_rotation, void, Object, const
 TIRRAMUND_GAME_SIGNATURE(set_relative_scale, void, Object, const float*);
 // (registry, object) -> entry, or 0
 TIRRAMUND_GAME_SIGNATURE(item_registry_lookup, Object, Object, Object);
+// Items, equipment and carried children.
+TIRRAMUND_GAME_SIGNATURE(equip_item, void, Object, Object, std::int32_t, std::uint8_t, std::uint8_t);
+TIRRAMUND_GAME_SIGNATURE(unequip_slot, void, Object, std::int32_t, bool, bool, std::uint8_t);
+TIRRAMUND_GAME_SIGNATURE(reload_slot, void, Object, std::int32_t, const std::uint8_t*);
+TIRRAMUND_GAME_SIGNATURE(apply_item_data, void, Object, const std::uint8_t*);
+TIRRAMUND_GAME_SIGNATURE(init_item_data, void, std::uint8_t*);
+TIRRAMUND_GAME_SIGNATURE(fill_item_data, void, std::uint8_t*, Object);
+TIRRAMUND_GAME_SIGNATURE(find_object_by_name, Object, const char16_t*);
+TIRRAMUND_GAME_SIGNATURE(process_character_event, void, Object, Object);
+TIRRAMUND_GAME_SIGNATURE(destroy_actor, bool, Object, Object, bool, bool);
+TIRRAMUND_GAME_SIGNATURE(drop_carried_child, void, Object, std::uint8_t, std::uint8_t);
+TIRRAMUND_GAME_SIGNATURE(derive_additive, Object, Object, Object);
+TIRRAMUND_GAME_SIGNATURE(attach_additive, bool, Object, Object, Object, std::int32_t);
+TIRRAMUND_GAME_SIGNATURE(attach_carried_child, void, Object, Object, std::int32_t);
+TIRRAMUND_GAME_SIGNATURE(second_registry_remove, bool, Object, Object);
+TIRRAMUND_GAME_SIGNATURE(set_weak_reference, void, std::uintptr_t, Object);
 
 #undef TIRRAMUND_GAME_SIGNATURE
 
