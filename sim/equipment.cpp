@@ -59,8 +59,6 @@ HeldItemState* state_of(std::uintptr_t object) {
     return items == nullptr || object == 0 ? nullptr : items->state(object);
 }
 
-bool is_item(std::uintptr_t object) { return state_of(object) != nullptr; }
-
 // Takes the item out of whatever slot holds it.
 void release_item(HeldItemState& held, std::uintptr_t item) {
     if (held.holder == 0) return;
