@@ -91,7 +91,16 @@ void PresentationRelay::send_pass(PeerSender& sender, LobbySeam& lobby) {
         if (event.kind == PresentationKind::combat_event && !host_arbitrates) continue;
         if (!sender.session_established()) return;
         if (event.kind != PresentationKind::combat_event && !lobby.seat_check(sender.own_player(), event.member)) {
-            return;
+            // A client's game publishes under the save's member until its seat is taken over; once
+            // the client is seated on another member such an event can never pass, and waiting for
+            // it would hold back every later event. It is acknowledged without being sent.
+            const std::uint32_t seat = lobby.assigned_member();
+            const bool never_passes = !options_.host && seat != 0 && seat != event.member &&
+                                      lobby.seat_check(sender.own_player(), seat);
+            if (!never_passes) return;
+            last_sent_local_ = event.sequence;
+            write_ack(event.sequence);
+            continue;
         }
         // Agreed equipment is the host bridge's own word; a game never sends it.
         if (event.kind == PresentationKind::agreed_equipment) return;

@@ -79,6 +79,27 @@ TEST_F(ClientSendPassTest, StopsAtAnUnseatedMemberOrWithoutASessionAndSkipsComba
     EXPECT_EQ(client_.presentations.size(), 1u);
 }
 
+TEST_F(ClientSendPassTest, AnEventOfTheSaveMemberPublishedBeforeTheSeatDoesNotHoldBackTheRest) {
+    struct SeatedLobby final : StubLobby {
+        bool seat_check(std::uint32_t player, std::uint64_t member) const override {
+            return player == 2 && member == 102;
+        }
+        std::uint32_t assigned_member() const override { return assigned; }
+        std::uint32_t assigned = 0;
+    } lobby;
+    write_local_events(dir_.path(), {equipment(10, 101, {}), sound(11, 102)});
+    relay_.send_pass(client_, lobby);  // not seated yet: waits
+    EXPECT_TRUE(client_.presentations.empty());
+    EXPECT_FALSE(dir_.exists("presentation-ack.txt"));
+
+    lobby.assigned = 102;
+    relay_.send_pass(client_, lobby);
+    ASSERT_EQ(client_.presentations.size(), 1u);
+    EXPECT_EQ(client_.presentations[0].event().member, 102u);
+    EXPECT_EQ(dir_.read("presentation-ack.txt"), "11");
+    EXPECT_EQ(relay_.counts().presentation_sent, 1u);
+}
+
 TEST_F(ClientSendPassTest, AgreedEquipmentFromTheGameIsNeverSent) {
     auto agreed = equipment(10, 102, {"pA"});
     agreed.kind = PresentationKind::agreed_equipment;

@@ -284,6 +284,66 @@ pieces[#pieces + 1] = {
   end,
 }
 
+-- Equipment: every game's level holds the same items (so their keys agree). Once every other
+-- player shows, each player picks up its own stick and coconut; the host and the first client both
+-- grab the same stone, which the host's bridge gives to one of them; later the first client eats its
+-- coconut and the host carries the child. Each game says what every member holds when it changes.
+local ITEM_SLOTS = 3
+local ITEMS = {{"Basalt", "Basalt_1", 300, 300}}
+for p = 1, 4 do
+  ITEMS[#ITEMS + 1] = {"ThinStick", "ThinStick_" .. p, 100 * p, -200}
+  ITEMS[#ITEMS + 1] = {"Coconut", "Coconut_" .. p, 100 * p, -300}
+end
+local placed = {}
+for _, item in ipairs(ITEMS) do placed[item[2]] = sim.place_item(item[1], item[2], item[3], item[4], 100) end
+local CHILD = 14
+pieces[#pieces + 1] = {
+  name = "equipment",
+  seen_frame = nil,
+  done = {},
+  last = nil,
+  step = function(self, ctx)
+    if not self.seen_frame and tonumber(field(ctx.status, "leases")) == players - 1 then self.seen_frame = ctx.frame end
+    local function at(seconds, what, action)
+      if self.seen_frame and not self.done[what] and ctx.frame >= self.seen_frame + math.floor(seconds * FPS) then
+        self.done[what] = true
+        action()
+        ctx.say(what)
+      end
+    end
+    at(1, "picked_up ThinStick_" .. place .. " Coconut_" .. place, function()
+      sim.pick_up(ctx.member, placed["ThinStick_" .. place], 0)
+      sim.pick_up(ctx.member, placed["Coconut_" .. place], 2)
+    end)
+    if place <= 2 then
+      at(2, "grabbed Basalt_1", function()
+        if sim.item_alive(placed["Basalt_1"]) then sim.pick_up(ctx.member, placed["Basalt_1"], 1) end
+      end)
+    end
+    if place == 2 then at(5, "ate Coconut_2", function() sim.eat(ctx.member, 2) end) end
+    if role == "host" then at(5, "carried " .. CHILD, function() sim.carry(ctx.member, CHILD) end) end
+    local parts = {}
+    for _, m in ipairs(MEMBERS) do
+      if sim.clan_member(m.id).actor ~= 0 then
+        local held = {}
+        for slot = 0, ITEM_SLOTS - 1 do
+          local item, definition = sim.holds(m.id, slot)
+          held[#held + 1] = item ~= 0 and definition or "-"
+        end
+        local front_item = sim.holds(m.id, 4)
+        local children = (sim.holds(m.id, 3) ~= 0 and "b" or "") .. (front_item ~= 0 and "f" or "")
+        parts[#parts + 1] = m.id .. "=" .. table.concat(held, ",") .. (children ~= "" and ("+" .. children) or "")
+      end
+    end
+    parts[#parts + 1] = "Coconut_2=" .. (sim.item_alive(placed["Coconut_2"]) and "1" or "0")
+    local text = "holds " .. table.concat(parts, " ")
+    if text ~= self.last then
+      self.last = text
+      ctx.say(text)
+    end
+  end,
+}
+
 local total_frames = math.floor(seconds * FPS)
 local frame = 0
 while frame < total_frames do
