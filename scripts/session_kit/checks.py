@@ -1,9 +1,9 @@
 """What a working session must show: every player seated in a member of its own, every game showing
 every other player as a puppet that follows it, every process ending cleanly, and the shared world
-(clock, sleep, meteor sites, the host's bot) kept as shared_world says, and a fight and a
-recruitment ending the same way in every game."""
+(clock, sleep, meteor sites, the host's bot) kept as shared_world says, a fight and a recruitment
+ending the same way in every game, and what every member holds as equipment says."""
 
-from . import presentation, shared_world
+from . import equipment, presentation, shared_world
 from .processes import HOST_MEMBER
 
 # A standing puppet must be this close to its player's real position.
@@ -83,4 +83,4 @@ def session_failures(session, figures):
     return (seat_failures(figures) + puppet_failures(figures, session.speed) + session.exit_failures()
             + combat_failures(figures)
             + shared_world.failures(session, figures["shared_world"])
-            + presentation.failures(figures["presentation"]))
+            + presentation.failures(figures["presentation"]) + equipment.failures(figures))
