@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "native/adapter_pending_steps.hpp"
+#include "native/laboratory_input.hpp"
 #include "native/bone_replay.hpp"
 #include "native/bots_step.hpp"
 #include "native/combat_step.hpp"

@@ -121,6 +121,8 @@ enum class GameFunctionId : std::uint8_t {
     attach_carried_child,
     second_registry_remove,
     set_weak_reference,
+    // laboratory
+    input_axis,
     count
 };
 
@@ -218,6 +220,8 @@ inline constexpr std::array<GameFunctionInfo, kGameFunctionCount> kGameFunctions
     {GameFunctionId::attach_carried_child, 0x5E0C00, 0, "attach to carrying socket", true},
     {GameFunctionId::second_registry_remove, 0x5E0D00, 0, "second object registry removal", true},
     {GameFunctionId::set_weak_reference, 0x5E0E00, 0, "set weak reference", true},
+    // Laboratory: offsets the real build must give; these are the stand-in's.
+    {GameFunctionId::input_axis, 0x183C000, 0, "input axis", true},
 }};
 
 constexpr const GameFunctionInfo& game_function(GameFunctionId id) {

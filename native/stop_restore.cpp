@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "native/adapter_pending_steps.hpp"
+#include "native/laboratory_input.hpp"
 #include "native/bone_replay.hpp"
 #include "native/bots_step.hpp"
 #include "native/member_selection.hpp"

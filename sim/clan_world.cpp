@@ -13,6 +13,7 @@
 #include "sim/controller.hpp"
 #include "sim/equipment.hpp"
 #include "sim/object_names.hpp"
+#include "sim/player_input.hpp"
 #include "sim/skeleton.hpp"
 #include "sim/weak_references.hpp"
 
@@ -73,6 +74,7 @@ void install_functions(GameImage& image) {
     install_audio_function(image);
     install_item_functions(image);
     install_combat_functions(image);
+    install_input_functions(image);
     image.set_body<GameFunctionId::resolve_weak_reference>(&resolver_body);
 }
 
@@ -118,6 +120,7 @@ ClanWorld::ClanWorld(GameImage& image, ObjectArena& objects, World& world, const
     }
     install_functions(image_);
     register_game_class(image_, objects_, engine::switch_character_event::kClassName, kSwitchEventSize);
+    create_static_keys(image_, objects_);
 
     clan_ = create_clan(objects_, options.members.size());
     levels_ = std::make_unique<WorldLevels>(objects_, world_.address(), options.levels, kLevelActorCapacity);
@@ -252,6 +255,7 @@ void ClanWorld::recruit(std::uint32_t id) {
 void ClanWorld::frame(float delta_seconds) {
     switch_events_->handle_due(player_.object, handover_frames_, handover_blocked_, handover_displacement_);
     walking_.step(delta_seconds);
+    drive_pawn_by_input(image_, player_.controller, delta_seconds);
 
     time_cycle_->advance(delta_seconds);
     const std::uintptr_t played = pawn();

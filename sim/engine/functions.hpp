@@ -69,6 +69,7 @@ enum class GameFunctionId : std::uint8_t {
     // input
     add_movement_input,
     input_key,
+    input_axis,
     project_to_screen,
     // HUD
     text_size,
@@ -211,6 +212,10 @@ inline constexpr std::array<GameFunctionInfo, kGameFunctionCount> kGameFunctions
     {GameFunctionId::input_key, 0x183B060, 15, "input key",
      "(player controller, key, event, ...) -> handled; the exact argument list is not documented",
      from_real_build},
+    {GameFunctionId::input_axis, 0x183C000, 0, "input axis",
+     "(player controller, key, value, delta seconds, samples, gamepad) -> handled; offset to be taken from the "
+     "real build",
+     from_real_build},
     {GameFunctionId::project_to_screen, 0x1841300, 0, "project world to screen",
      "(player controller, const float* world location, float* out screen, bool relative to viewport) -> bool", yes},
     {GameFunctionId::text_size, 0x168A770, 0, "HUD text size",
@@ -290,7 +295,6 @@ struct UndocumentedFunction {
 inline constexpr UndocumentedFunction kUndocumentedFunctions[] = {
     {"create object of a named class", "(class, outer)"},
     {"placement", "(actor, location, rotation)"},
-    {"input axis", "(player controller, key, value, delta seconds, samples, gamepad)"},
 };
 
 }  // namespace tirramund::sim::engine

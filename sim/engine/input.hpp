@@ -1,6 +1,7 @@
 #pragma once
 // Input keys: the engine's static key values (24-byte FKey) in the image, by the character each
-// laboratory key stands for, and the two axis keys. RVAs.
+// laboratory key stands for, and the two axis keys (RVAs); the key value's layout. The game takes a
+// key by value: the callee gets the address of a copy and releases that copy's shared reference.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,5 +21,21 @@ inline constexpr StaticKey kStaticKeys[] = {
     {'Z', 0x371DCA0},
 };
 inline constexpr std::uint32_t kAxisKeys[] = {0x371D6D0, 0x371D6E8};
+
+// FKey: the key's name, then a shared reference to the key's details (object, reference controller).
+namespace key_value {
+inline constexpr std::size_t kName = 0;               // u64 (FName), 0 for no key
+inline constexpr std::size_t kDetails = 8;            // key details object*
+inline constexpr std::size_t kReferenceController = 16;  // reference controller*, 0 without details
+}  // namespace key_value
+// The shared reference's controller: its count of shared references (the details die at 0).
+namespace reference_controller {
+inline constexpr std::size_t kSharedCount = 8;   // i32
+inline constexpr std::size_t kWeakCount = 12;    // i32
+}  // namespace reference_controller
+
+// Input events of the key input function.
+inline constexpr std::uint8_t kPressed = 0;
+inline constexpr std::uint8_t kReleased = 1;
 
 }  // namespace tirramund::sim::engine

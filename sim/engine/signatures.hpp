@@ -108,6 +108,8 @@ TIRRAMUND_GAME_SIGNATURE(actor_bounds, void, Object, bool, float*, float*);
 TIRRAMUND_GAME_SIGNATURE(add_movement_input, void, Object, const float*, float, bool);
 // (player controller, key, event, amount, gamepad) -> handled
 TIRRAMUND_GAME_SIGNATURE(input_key, bool, Object, const void*, std::uint8_t, float, bool);
+// (player controller, key, value, delta seconds, samples, gamepad) -> handled
+TIRRAMUND_GAME_SIGNATURE(input_axis, bool, Object, const void*, float, float, std::int32_t, bool);
 // (player controller, world location, out screen position, relative to the viewport) -> on screen
 TIRRAMUND_GAME_SIGNATURE(project_to_screen, bool, Object, const float*, float*, bool);
 // (HUD, text, out width, out height, font or 0, scale)
