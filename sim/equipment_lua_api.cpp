@@ -14,11 +14,9 @@ namespace tirramund::sim {
 namespace {
 
 std::uintptr_t body_at(lua_State* state, int index) {
-    const lua_Integer id = luaL_checkinteger(state, index);
-    const Member* m =
-        id > 0 && id <= 0xFFFFFFFF ? scenario_clan_world(state).member(static_cast<std::uint32_t>(id)) : nullptr;
-    if (m == nullptr || m->body.actor == 0) luaL_argerror(state, index, "clan member ID with a body");
-    return m->body.actor;
+    const Member& member = scenario_member(state, index);
+    if (member.body.actor == 0) luaL_argerror(state, index, "clan member with a body");
+    return member.body.actor;
 }
 
 std::uint32_t slot_at(lua_State* state, int index) {
