@@ -123,6 +123,8 @@ enum class GameFunctionId : std::uint8_t {
     set_weak_reference,
     // laboratory
     input_axis,
+    placement,
+    lethal_outcome,
     count
 };
 
@@ -222,6 +224,8 @@ inline constexpr std::array<GameFunctionInfo, kGameFunctionCount> kGameFunctions
     {GameFunctionId::set_weak_reference, 0x5E0E00, 0, "set weak reference", true},
     // Laboratory: offsets the real build must give; these are the stand-in's.
     {GameFunctionId::input_axis, 0x183C000, 0, "input axis", true},
+    {GameFunctionId::placement, 0x1E11600, 0, "placement", true},
+    {GameFunctionId::lethal_outcome, 0x443700, 0, "lethal outcome", true},
 }};
 
 constexpr const GameFunctionInfo& game_function(GameFunctionId id) {

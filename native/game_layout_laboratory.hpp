@@ -40,6 +40,15 @@ inline constexpr std::size_t kReferenceSharedCount = 8;   // i32
 inline constexpr std::uint8_t kInputPressed = 0;
 inline constexpr std::uint8_t kInputReleased = 1;
 
+namespace offsets {
+// A class's default object (UClass). The real build must confirm this offset; it is the stand-in's.
+inline constexpr std::size_t kClassDefaultObject = 280;  // pointer
+// The wounds service's current wound record and the record's kind (1 or 2). Both offsets are the
+// stand-in's, to be taken from the real build.
+inline constexpr std::size_t kWoundsCurrentRecord = 200;  // pointer, 0 without a wound
+inline constexpr std::size_t kWoundRecordKind = 0;        // u8
+}  // namespace offsets
+
 namespace signatures {
 using platform::GameFunction;
 // (player controller, key value passed by value: the address of a copy the game releases, event,
@@ -49,6 +58,10 @@ using InputKey = GameFunction<bool, std::uintptr_t, const void*, std::uint8_t, f
 using InputAxis = GameFunction<bool, std::uintptr_t, const void*, float, float, std::int32_t, bool>;
 // (pawn, world direction, scale, force)
 using AddMovementInput = GameFunction<void, std::uintptr_t, const float*, float, bool>;
+// (actor, location, rotation) -> placed
+using Placement = GameFunction<bool, std::uintptr_t, const float*, const float*>;
+// (combat service): the fight ends lethally
+using LethalOutcome = GameFunction<void, std::uintptr_t>;
 }  // namespace signatures
 
 }  // namespace tirramund::native::layout

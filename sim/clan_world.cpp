@@ -13,6 +13,7 @@
 #include "sim/controller.hpp"
 #include "sim/equipment.hpp"
 #include "sim/object_names.hpp"
+#include "sim/laboratory_functions.hpp"
 #include "sim/player_input.hpp"
 #include "sim/skeleton.hpp"
 #include "sim/weak_references.hpp"
@@ -75,6 +76,7 @@ void install_functions(GameImage& image) {
     install_item_functions(image);
     install_combat_functions(image);
     install_input_functions(image);
+    install_laboratory_functions(image);
     image.set_body<GameFunctionId::resolve_weak_reference>(&resolver_body);
 }
 

@@ -43,6 +43,7 @@ enum class GameFunctionId : std::uint8_t {
     wound_request,
     finish_combat_first,
     finish_combat_second,
+    lethal_outcome,
     // recruitment
     recruitment_convert,
     // clan, members and bodies
@@ -58,6 +59,7 @@ enum class GameFunctionId : std::uint8_t {
     // actors and components
     move_actor,
     teleport_actor,
+    placement,
     set_actor_tick_enabled,
     is_actor_tick_enabled,
     set_logic_enabled,
@@ -171,6 +173,8 @@ inline constexpr std::array<GameFunctionInfo, kGameFunctionCount> kGameFunctions
     {GameFunctionId::wound_request, 0x443400, 0, "wound request", "(wound request event)", yes},
     {GameFunctionId::finish_combat_first, 0x443500, 0, "finish combat (outcome 4)", "(combat service, 0)", yes},
     {GameFunctionId::finish_combat_second, 0x443600, 0, "finish combat (outcome 5)", "(combat service, 2)", yes},
+    {GameFunctionId::lethal_outcome, 0x443700, 0, "lethal outcome",
+     "(combat service); offset to be taken from the real build", from_real_build},
     {GameFunctionId::recruitment_convert, 0x576920, 9, "recruitment conversion", "(member process object)", yes},
     {GameFunctionId::get_member_character, 0x5B83B0, 22, "GetMemberCharacter", "(clan, u32 member ID) -> character",
      yes},
@@ -195,6 +199,9 @@ inline constexpr std::array<GameFunctionInfo, kGameFunctionCount> kGameFunctions
      yes},
     {GameFunctionId::teleport_actor, 0x1E11470, 9, "teleport actor",
      "(actor, const float* location, const float* rotation, bool is a test, bool skip checks) -> bool", yes},
+    {GameFunctionId::placement, 0x1E11600, 0, "placement",
+     "(actor, const float* location, const float* rotation) -> bool; offset to be taken from the real build",
+     from_real_build},
     {GameFunctionId::set_actor_tick_enabled, 0x1442650, 14, "set actor tick enabled", "(actor, bool)", yes},
     {GameFunctionId::is_actor_tick_enabled, 0x143AF40, 8, "actor tick enabled", "(actor) -> bool", yes},
     {GameFunctionId::set_logic_enabled, 0x1E0CEC0, 18, "set logic enabled", "(character, bool)", yes},
@@ -294,7 +301,6 @@ struct UndocumentedFunction {
 };
 inline constexpr UndocumentedFunction kUndocumentedFunctions[] = {
     {"create object of a named class", "(class, outer)"},
-    {"placement", "(actor, location, rotation)"},
 };
 
 }  // namespace tirramund::sim::engine

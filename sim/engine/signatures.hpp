@@ -108,6 +108,10 @@ TIRRAMUND_GAME_SIGNATURE(actor_bounds, void, Object, bool, float*, float*);
 TIRRAMUND_GAME_SIGNATURE(add_movement_input, void, Object, const float*, float, bool);
 // (player controller, key, event, amount, gamepad) -> handled
 TIRRAMUND_GAME_SIGNATURE(input_key, bool, Object, const void*, std::uint8_t, float, bool);
+// (actor, location, rotation) -> placed
+TIRRAMUND_GAME_SIGNATURE(placement, bool, Object, const float*, const float*);
+// (combat service)
+TIRRAMUND_GAME_SIGNATURE(lethal_outcome, void, Object);
 // (player controller, key, value, delta seconds, samples, gamepad) -> handled
 TIRRAMUND_GAME_SIGNATURE(input_axis, bool, Object, const void*, float, float, std::int32_t, bool);
 // (player controller, world location, out screen position, relative to the viewport) -> on screen

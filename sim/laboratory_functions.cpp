@@ -1,0 +1,27 @@
+#include "sim/laboratory_functions.hpp"
+
+#include "sim/character.hpp"
+#include "sim/engine/combat.hpp"
+#include "sim/game_image.hpp"
+
+namespace tirramund::sim {
+namespace {
+
+bool TIRRAMUND_GAME_ABI placement(std::uintptr_t actor, const float* location, const float* rotation) {
+    if (actor == 0) return false;
+    place_actor(actor, Vec3{location[0], location[1], location[2]}, Rotator{rotation[0], rotation[1], rotation[2]});
+    return true;
+}
+
+void TIRRAMUND_GAME_ABI lethal_outcome(std::uintptr_t combat_service) {
+    put(combat_service + engine::combat_service::kOutcome, kLethalOutcome);
+}
+
+}  // namespace
+
+void install_laboratory_functions(GameImage& image) {
+    image.set_body<GameFunctionId::placement>(&placement);
+    image.set_body<GameFunctionId::lethal_outcome>(&lethal_outcome);
+}
+
+}  // namespace tirramund::sim
