@@ -179,11 +179,8 @@ AdapterSession& laboratory_session(const char* refusal) {
     return *session;
 }
 
-bool host_role(const AdapterSession& session) {
-    SharedState& shared = shared_state();
-    std::lock_guard lock(shared.mutex);
-    return shared.clock_control.mode == exchange::ClockMode::host;
-}
+// Role 1: the session role the combat replica step copies from clock-control.tsv.
+bool host_role(const AdapterSession& session) { return session.combat.role == exchange::ClockMode::host; }
 
 constexpr const char* kStockDefinitions[] = {"ThinStick", "DeadBranch", "SharpStick", "Basalt", "Coconut"};
 constexpr std::int64_t kStockCount = static_cast<std::int64_t>(std::size(kStockDefinitions));
