@@ -65,8 +65,7 @@ void TIRRAMUND_GAME_ABI pre_update_animation(std::uintptr_t instance, float delt
     put(instance + sampled::kFloatA, std::min(speed, 100000.0f));
     put(instance + sampled::kFloatB, phase);
     put<std::uint8_t>(instance + sampled::kState, walking ? 1 : 0);
-    put<std::uint32_t>(instance + sampled::kCountC, 0);
-    put<std::uint32_t>(instance + sampled::kCountD, 0);
+    // Counts C and D and flags F and G are state the walk does not change; they keep what they hold.
     put<std::uint8_t>(instance + sampled::kFlagE, walking ? 1 : 0);
 
     const auto mesh = get<std::uintptr_t>(actor + engine::character::kMesh);
