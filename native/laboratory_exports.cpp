@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "native/actor_pose.hpp"
@@ -30,6 +31,7 @@
 #include "native/laboratory_input.hpp"
 #include "native/laboratory_keys.hpp"
 #include "native/native_state.hpp"
+#include "native/pinned_identity.hpp"
 #include "native/recruitment.hpp"
 #include "native/recruitment_step.hpp"
 #include "platform/game_call.hpp"
@@ -47,6 +49,14 @@ constexpr std::int64_t kMaxModifierDurationMs = 5000;
 constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
 
 [[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
+
+// A guarded call of a game function, refused where its offset is not known for this build (the
+// laboratory's input axis, placement and lethal outcome are at the stand-in's offsets until taken).
+template <class Signature, class... Args>
+bool laboratory_call(const GameImage& image, F id, Args&&... args) {
+    if (!function_offset_known(id)) return false;
+    return platform::guarded_call(game_function_as<Signature>(image, id), std::forward<Args>(args)...);
+}
 
 // The game thread, checked before any argument is read.
 GameImage game_thread_image() {
@@ -79,8 +89,8 @@ std::string test_axis_body(LuaArguments& args) {
     if (copy == KeyCopy::unreadable) fail("ERROR: test controller required");
     if (copy == KeyCopy::metadata_dead) fail("ERROR: test axis metadata required");
     bool handled = false;
-    if (!platform::guarded_call(game_function_as<layout::signatures::InputAxis>(session->start.image, F::input_axis),
-                                handled, controller, static_cast<const void*>(key.data()),
+    if (!laboratory_call<layout::signatures::InputAxis>(session->start.image, F::input_axis, handled, controller,
+                                                        static_cast<const void*>(key.data()),
                                 static_cast<float>(value) / kAxisValueScale, kAxisDeltaSeconds, 1, false)) {
         fail("ERROR: test axis access fault");
     }
@@ -299,8 +309,7 @@ std::string test_combat_body(LuaArguments& args) {
         ActorPose pose;
         bool placed = false;
         if (!read_actor_pose(session.game, local, pose) ||
-            !platform::guarded_call(
-                game_function_as<layout::signatures::Placement>(session.start.image, F::placement), placed, local,
+            !laboratory_call<layout::signatures::Placement>(session.start.image, F::placement, placed, local,
                 static_cast<const float*>(location), static_cast<const float*>(pose.rotation.data())) ||
             !placed) {
             return "ERROR: laboratory teleport";
@@ -397,8 +406,7 @@ std::string test_combat_body(LuaArguments& args) {
         if (service == 0 || defender != character || attacker != animal || attacker == defender) {
             fail("ERROR: current warthog encounter required");
         }
-        if (!platform::guarded_call(
-                game_function_as<layout::signatures::LethalOutcome>(session.start.image, F::lethal_outcome), service)) {
+        if (!laboratory_call<layout::signatures::LethalOutcome>(session.start.image, F::lethal_outcome, service)) {
             return "ERROR: laboratory lethal outcome";
         }
         return "OK native lethal outcome queued";
