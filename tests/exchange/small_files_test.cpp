@@ -140,7 +140,8 @@ TEST(FileAge, AgesBeyondTheNanosecondRangeAreStillCompared) {
     ASSERT_TRUE(atomic_replace(control, format_clock_control({}), kBridgeTempSuffix));
     const auto written = file_write_time(control);
     ASSERT_TRUE(written);
-    const auto centuries = std::chrono::hours(24 * 365 * 400);
-    EXPECT_FALSE(written_within(control, kClockControlMaxAge, *written + centuries));
+    // Added in two steps: four centuries as one duration overflow the nanoseconds themselves.
+    const auto two_centuries = std::chrono::hours(24 * 365 * 200);
+    EXPECT_FALSE(written_within(control, kClockControlMaxAge, *written + two_centuries + two_centuries));
     EXPECT_TRUE(written_within(control, kClockControlMaxAge, *written - 1s));  // written "in the future"
 }
