@@ -339,20 +339,28 @@ void SessionTransport::check_application_timeout() {
 // A peer in ENet's handshake is in no table of ours and produces no event until it completes, so
 // sixteen CONNECTs that are never acknowledged would hold every slot for ENet's default 30 s. Each
 // gets the half-open timeout the first time a poll sees it; one that leaves the handshake without
-// connecting (timed out, or gave up) is counted as dropped.
+// connecting (timed out, or gave up) is counted as dropped. A peer that sends datagrams under the
+// peer id our VERIFY_CONNECT gave it is connected on its side and answering (its acknowledgement
+// was lost on the way), so it gets the connected timeout while ENet resends the VERIFY_CONNECT:
+// under loss that takes longer than the half-open timeout, and a client dropped here is never told.
 void SessionTransport::watch_half_open_peers() {
     const auto timeout = static_cast<enet_uint32>(config_.half_open_timeout_ms);
+    const auto answering_timeout = static_cast<enet_uint32>(config_.peer_timeout_ms);
     for (std::size_t index = 0; index < host_->peerCount; ++index) {
         ENetPeer* peer = &host_->peers[index];
         const bool half_open = peer->state != ENET_PEER_STATE_DISCONNECTED && id_of(peer) == 0;
         const auto seen = half_open_.find(index);
-        if (seen != half_open_.end() && (!half_open || seen->second != peer->connectID)) {
+        if (seen != half_open_.end() && (!half_open || seen->second.connect_id != peer->connectID)) {
             ++dropped_unreported_[kDroppedHalfOpen];
             half_open_.erase(seen);
         }
-        if (half_open && !half_open_.contains(index)) {
-            half_open_[index] = peer->connectID;
-            enet_peer_timeout(peer, kEnetTimeoutLimit, timeout, timeout);
+        if (!half_open) continue;
+        auto [watched, first] = half_open_.try_emplace(index, HalfOpenPeer{peer->connectID, false});
+        if (first) enet_peer_timeout(peer, kEnetTimeoutLimit, timeout, timeout);
+        // ENet counts a peer's incoming data only for datagrams under its peer id, not the CONNECT.
+        if (!watched->second.answering && peer->incomingDataTotal > 0) {
+            watched->second.answering = true;
+            enet_peer_timeout(peer, kEnetTimeoutLimit, answering_timeout, answering_timeout);
         }
     }
 }

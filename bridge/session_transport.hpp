@@ -224,8 +224,12 @@ private:
 
     std::vector<TransportEvent> events_;
 
-    // Host: peer slot -> connect id of the peer seen there in ENet's handshake at the last poll.
-    std::map<std::size_t, std::uint32_t> half_open_;
+    // Host: peer slot -> the peer seen there in ENet's handshake at the last poll.
+    struct HalfOpenPeer {
+        std::uint32_t connect_id = 0;
+        bool answering = false;  // it sent datagrams after its CONNECT
+    };
+    std::map<std::size_t, HalfOpenPeer> half_open_;
     std::map<std::string_view, std::uint64_t> dropped_unreported_;  // reason -> count
     std::optional<std::int64_t> last_dropped_report_ns_;
 
