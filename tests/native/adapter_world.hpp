@@ -43,6 +43,14 @@ inline constexpr std::uint32_t kChild = 14;
 inline std::atomic<std::int64_t> g_now{1'000'000 * kMs};
 inline std::int64_t test_clock() { return g_now.load(); }
 
+// The pose line the adapter last published, without its line feed, copied under the status mutex.
+inline std::string published_pose_line() {
+    native::SharedState& shared = native::shared_state();
+    std::lock_guard lock(shared.mutex);
+    const std::string& text = shared.local_pose_text;
+    return text.empty() ? text : text.substr(0, text.size() - 1);
+}
+
 inline sim::ClanWorldOptions default_save() {
     sim::ClanWorldOptions options;
     options.members = {

@@ -225,13 +225,8 @@ TEST_F(PresentationTest, WalkingCharactersBonesAreCapturedEveryFiftyMilliseconds
     EXPECT_NE(captured->bones, as_bones(sim::stride_pose(0))) << "walking moves the pose";
     EXPECT_FLOAT_EQ(captured->component.location[2], -88.0f);
     // The pose line carries the animation sample of a walking character.
-    std::string pose_text;
-    {
-        native::SharedState& shared = native::shared_state();
-        std::lock_guard lock(shared.mutex);
-        pose_text = shared.local_pose_text;
-    }
-    const auto line = exchange::parse_pose_line(pose_text.substr(0, pose_text.size() - 1));
+    const std::string pose_text = published_pose_line();
+    const auto line = exchange::parse_pose_line(pose_text);
     ASSERT_TRUE(line && line->extension) << pose_text;
     EXPECT_EQ(line->extension->state, 1u);
     EXPECT_NEAR(line->extension->float_a, 150.0, 1.0);

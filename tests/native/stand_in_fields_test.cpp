@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 
 #include "adapter_world.hpp"
@@ -38,13 +37,8 @@ TEST_F(StandInFieldsTest, TheAnimationSamplesCountsAndFlagsComeFromTheirOwnField
     sim::put<std::uint8_t>(instance + fields::kFlagF, 1);
     sim::put<std::uint8_t>(instance + fields::kFlagG, 1);
     frames(10);
-    std::string pose_text;
-    {
-        native::SharedState& shared = native::shared_state();
-        std::lock_guard lock(shared.mutex);
-        pose_text = shared.local_pose_text;
-    }
-    const auto line = exchange::parse_pose_line(pose_text.substr(0, pose_text.size() - 1));
+    const std::string pose_text = published_pose_line();
+    const auto line = exchange::parse_pose_line(pose_text);
     ASSERT_TRUE(line && line->extension) << pose_text;
     EXPECT_EQ(line->extension->count_c, 3u);
     EXPECT_EQ(line->extension->count_d, 5u);
