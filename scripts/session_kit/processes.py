@@ -15,6 +15,11 @@ from .tracks import parse_report
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 GAME_SCRIPT = os.path.join(TOP, "tests", "session", "coop_game.lua")
+# What the games play: the scenario's pieces ("coop"), or nothing of their own ("laboratory": the
+# characters move only by the laboratory's test commands, and each game plays until its run
+# directory holds END_REQUEST or its time is over).
+SCENARIOS = ("coop", "laboratory")
+END_REQUEST = "scenario-end.request"
 MAX_PLAYERS = 4
 # The member the host's save plays.
 HOST_MEMBER = 11
@@ -101,10 +106,10 @@ class Game:
         self.errors = []
         self.reader = None
 
-    def start(self, build, seconds, speed, players):
+    def start(self, build, seconds, speed, players, scenario="coop"):
         env = dict(os.environ, TIRRAMUND_COOP_RUN=self.player.run_dir)
         command = [build["sim"], "--module", build["module"], "--host", build["host"], GAME_SCRIPT,
-                   self.player.role, str(seconds), str(speed), str(self.player.index), str(players)]
+                   self.player.role, str(seconds), str(speed), str(self.player.index), str(players), scenario]
         self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                         text=True, bufsize=1, start_new_session=True)
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -241,9 +246,13 @@ class Session:
     """Players 1..n on one machine: the host's bridge listens on a free loopback port, each client's
     bridge connects to it (through its own lossy relay when loss or relays are asked for)."""
 
-    def __init__(self, build, root, players=2, seconds=20.0, speed=150.0, loss=0.0, seed=None, relayed=False):
+    def __init__(self, build, root, players=2, seconds=20.0, speed=150.0, loss=0.0, seed=None, relayed=False,
+                 scenario="coop"):
         if not 2 <= players <= MAX_PLAYERS:
             raise ValueError(f"players must be 2 to {MAX_PLAYERS}")
+        if scenario not in SCENARIOS:
+            raise ValueError("scenario must be one of " + ", ".join(SCENARIOS))
+        self.scenario = scenario
         self.build = build
         self.root = root
         self.seconds = seconds
@@ -292,7 +301,7 @@ class Session:
         seconds = self.seconds
         if player.role == "host":
             seconds += len(self.clients) * (CLIENT_STAGGER_SECONDS + CLIENT_STAGGER_JITTER_SECONDS) + HOST_PLAYS_ON_SECONDS
-        player.game.start(self.build, seconds, self.speed, len(self.players))
+        player.game.start(self.build, seconds, self.speed, len(self.players), self.scenario)
         player.bridge.start(self.build, self.client_port(player))
 
     def set_loss(self, loss):
@@ -307,6 +316,10 @@ class Session:
     def poll(self):
         for player in self.players:
             player.poll_files()
+
+    def end_game(self, player):
+        """Asks a player's game to end its play (the laboratory scenario's games watch for it)."""
+        open(player.file(END_REQUEST), "w").close()
 
     def games_done(self):
         return all(p.game.process.poll() is not None for p in self.players)

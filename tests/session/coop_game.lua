@@ -9,7 +9,11 @@
 --
 -- Arguments: role ("host" or "client"), seconds to play, walk speed (units per second), the
 -- player's place in the session (1 for the host, 2 to 4 for the clients; default 1 or 2), which
--- picks the player's walking route, and the number of players (default 2).
+-- picks the player's walking route, the number of players (default 2), and the scenario: "coop"
+-- (the default) runs the pieces below; "laboratory" runs none, so the characters stand where the
+-- save put them unless the laboratory's test commands (test-command.tsv, written by an outside
+-- testing tool) move them, and plays until scenario-end.request appears in the run directory or
+-- the time is over.
 -- TIRRAMUND_COOP_RUN must name the game's run directory (the launcher side sets it).
 
 io.stdout:setvbuf("line")
@@ -19,6 +23,8 @@ local place = tonumber(arg[4] or (role == "host" and "1" or "2"))
 assert(place and place >= 1 and place <= 4, "place 1 to 4 required")
 local players = tonumber(arg[5] or "2")
 assert(players and players >= 2 and players <= 4, "2 to 4 players required")
+local scenario = arg[6] or "coop"
+assert(scenario == "coop" or scenario == "laboratory", "scenario coop or laboratory required")
 
 local FPS = 60
 -- Frames between two reports (and between two runs of the pieces).
@@ -344,9 +350,16 @@ pieces[#pieces + 1] = {
   end,
 }
 
+if scenario == "laboratory" then pieces = {} end
+local function end_requested()
+  local file = io.open(run .. "/scenario-end.request", "rb")
+  if file then file:close() end
+  return file ~= nil
+end
+
 local total_frames = math.floor(seconds * FPS)
 local frame = 0
-while frame < total_frames do
+while frame < total_frames and not (scenario == "laboratory" and end_requested()) do
   -- REPORT_FRAMES paced frames take one frame time less; the pause makes up for it.
   sim.tick(REPORT_FRAMES, FPS)
   sim.sleep_ms(math.floor(1000 / FPS))
