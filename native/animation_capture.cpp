@@ -1,5 +1,6 @@
 // The PreUpdateAnimation detour: after the game updated an animation instance, the local character's
-// instance is sampled for the visual-state extension of the local pose line.
+// instance is sampled for the visual-state extension of the local pose line; a puppet's updates are
+// counted.
 
 #include "native/animation_sample.hpp"
 #include "native/detours.hpp"
@@ -12,8 +13,12 @@ void TIRRAMUND_GAME_ABI pre_update_animation_detour(std::uintptr_t instance, flo
                                                     std::uint64_t b) {
     trampoline_as<PreUpdateAnimationFunction>(Hook::pre_update_animation)(instance, delta_seconds, a, b);
     AdapterSession* session = running_session();
-    if (session == nullptr || !on_game_thread(session->start.image) || instance == 0 ||
-        instance != session->local.animation_instance) {
+    if (session == nullptr || instance == 0 || !on_game_thread(session->start.image)) return;
+    if (instance != session->local.animation_instance) {
+        // A puppet's instance: counted for its remote_animation_updates_ line.
+        for (auto& [member, entry] : session->remote.entries) {
+            if (entry.animation_instance == instance) entry.animation_updates += 1;
+        }
         return;
     }
     // A refused sample keeps the previous one; the refusals are what animation_faults counts.

@@ -1,6 +1,7 @@
 #include "native/animation_sample.hpp"
 
 #include <cmath>
+#include <sstream>
 
 #include "native/game_calls.hpp"
 #include "native/game_layout_presentation.hpp"
@@ -46,6 +47,19 @@ std::optional<exchange::PoseExtension> read_animation_sample(std::uintptr_t inst
         return std::nullopt;
     }
     return accept_animation_sample(raw);
+}
+
+std::string animation_actual_text(std::uintptr_t instance) {
+    RawAnimationSample raw;
+    if (instance == 0 || !read_field(instance, offsets::kAnimationFloatA, raw.float_a) ||
+        !read_field(instance, offsets::kAnimationInstanceState, raw.state) ||
+        !read_field(instance, offsets::kAnimationFlagE, raw.flag_e) ||
+        !read_field(instance, offsets::kAnimationFloatB, raw.float_b)) {
+        return {};
+    }
+    std::ostringstream out;
+    out << raw.float_a << ',' << unsigned{raw.state} << ',' << unsigned{raw.flag_e} << ',' << raw.float_b;
+    return out.str();
 }
 
 }  // namespace tirramund::native

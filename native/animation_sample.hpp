@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "exchange/pose_line.hpp"
 
@@ -28,5 +29,9 @@ std::optional<exchange::PoseExtension> accept_animation_sample(const RawAnimatio
 
 // Guarded reads of the instance's values; nothing when any is unreadable or refused.
 std::optional<exchange::PoseExtension> read_animation_sample(std::uintptr_t instance);
+
+// Four values a puppet's instance shows as they are (float A, state, flag E, float B), for its
+// remote_animation_actual_ status line; "" when any is unreadable.
+std::string animation_actual_text(std::uintptr_t instance);
 
 }  // namespace tirramund::native

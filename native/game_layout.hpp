@@ -200,9 +200,9 @@ inline constexpr std::array<GameFunctionInfo, kGameFunctionCount> kGameFunctions
     {GameFunctionId::time_cycle_apply, 0x6B84E0, 0, "time cycle apply"},
     {GameFunctionId::meteor_static_class, 0x82EF50, 0, "meteor static class"},
     // Offsets the real build must give; these are the stand-in's.
-    {GameFunctionId::set_relative_location_and_rotation, 0x1522000, 0, "set relative location and rotation"},
-    {GameFunctionId::set_relative_scale, 0x1522100, 0, "set relative scale"},
-    {GameFunctionId::item_registry_lookup, 0x5D0000, 0, "item registry lookup"},
+    {GameFunctionId::set_relative_location_and_rotation, 0x1522000, 0, "set relative location and rotation", true},
+    {GameFunctionId::set_relative_scale, 0x1522100, 0, "set relative scale", true},
+    {GameFunctionId::item_registry_lookup, 0x5D0000, 0, "item registry lookup", true},
     {GameFunctionId::wound_request, 0x443400, 0, "wound request"},
     {GameFunctionId::finish_combat_first, 0x443500, 0, "finish combat (outcome 4)"},
     {GameFunctionId::finish_combat_second, 0x443600, 0, "finish combat (outcome 5)"},

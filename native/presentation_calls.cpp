@@ -3,6 +3,7 @@
 #include "native/detour_table.hpp"
 #include "native/game_layout.hpp"
 #include "native/game_layout_presentation.hpp"
+#include "native/pinned_identity.hpp"
 #include "platform/game_call.hpp"
 #include "platform/guarded_memory.hpp"
 
@@ -16,6 +17,10 @@ namespace sig = layout::signatures;
 
 bool set_relative_transform(const GameCalls& game, std::uintptr_t component,
                             const exchange::ComponentTransform& transform) {
+    // Both offsets are the stand-in's: a build whose offsets are not known never calls a guessed address.
+    if (!function_offset_known(F::set_relative_location_and_rotation) || !function_offset_known(F::set_relative_scale)) {
+        return false;
+    }
     const bool placed = platform::guarded_call(
         game_function_as<sig::SetRelativeLocationAndRotation>(game.image(), F::set_relative_location_and_rotation),
         component, transform.location.data(), transform.rotation.data(), false, static_cast<void*>(nullptr),
@@ -27,6 +32,7 @@ bool set_relative_transform(const GameCalls& game, std::uintptr_t component,
 }
 
 bool item_registry_entry(const GameCalls& game, std::uintptr_t object, std::uintptr_t& entry) {
+    if (!function_offset_known(F::item_registry_lookup)) return false;
     std::uintptr_t registry = 0;
     if (!platform::guarded_read_value(game.image().address(layout::kItemRegistryRva), registry) || registry == 0) {
         return false;

@@ -12,12 +12,12 @@
 namespace tirramund::native {
 
 // Relative location and rotation (no sweep, teleport physics), then relative scale. False when either
-// faulted.
+// faulted, or when this build's offsets of the two are not known (nothing is called then).
 bool set_relative_transform(const GameCalls& game, std::uintptr_t component,
                             const exchange::ComponentTransform& transform);
 
 // The object's entry in the item registry (0 when it has none); false when the registry cannot be read
-// or the lookup faulted.
+// or the lookup faulted, or when this build's offset of the lookup is not known.
 bool item_registry_entry(const GameCalls& game, std::uintptr_t object, std::uintptr_t& entry);
 
 // Plays the sound event on the audio component through the audio function's own entry; the playing

@@ -43,6 +43,7 @@ struct RemoteEntry {
     std::uintptr_t mesh = 0;
     std::uintptr_t animation_instance = 0;
     std::uint8_t animation_reset = 0;  // set to 2 when the animation instance changed
+    std::uint64_t animation_updates = 0;  // the game's updates of the puppet's animation instance
     std::optional<exchange::PoseExtension> visual;
     std::uintptr_t audio = 0;  // the puppet's audio component, resolved by the presentation step
     BoneRecord bones;          // the puppet's bone replay (its mesh is the entry's)

@@ -3,6 +3,7 @@
 #include <exception>
 #include <sstream>
 
+#include "native/animation_sample.hpp"
 #include "native/bone_replay.hpp"
 #include "native/equipment_step.hpp"
 #include "native/game_layout_clan.hpp"
@@ -192,6 +193,10 @@ std::string remote_status_lines(const AdapterSession& session, std::int64_t now_
     for (const auto& [member, entry] : session.remote.entries) {
         out << "\nremote_bones_" << member << '=' << remote_bones_text(entry.bones);
         out << hands_line(session, member) << carried_children_line(session, member);
+        out << "\nremote_animation_updates_" << member << '=' << entry.animation_updates;
+        if (const std::string actual = animation_actual_text(entry.animation_instance); !actual.empty()) {
+            out << "\nremote_animation_actual_" << member << '=' << actual;
+        }
         if (entry.visual) {
             const exchange::PoseExtension& v = *entry.visual;
             out << "\nremote_visual_" << member << '=' << v.float_a << ',' << v.state << ',' << v.count_c << ','

@@ -1,7 +1,7 @@
 #pragma once
 // The status text of the active phase (the adapter's multi-line key=value text), composed once per
-// full cycle. Lines owned by steps not built yet (camera, hands, carried children, remote
-// bones, animation and visual lines) are added by those steps.
+// full cycle. The camera lines (camera_body_match, camera_distance) appear only when the camera's
+// view target can be read; the module knows no field of it, so they are never written.
 
 #include <cstdint>
 #include <string>

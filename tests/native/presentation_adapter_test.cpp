@@ -3,6 +3,7 @@
 // function through their slots, which hold the module's detours.
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,25 @@ TEST_F(PresentationTest, PuppetBonesBlendFromItsOwnPoseOverOneHundredMillisecond
     g_now += 60 * kMs;
     frame(0);
     EXPECT_EQ(field("remote_bones_12").substr(0, 5), "12,4,") << status();
+}
+
+TEST_F(PresentationTest, PuppetAnimationUpdatesAreCountedAndWhatItsInstanceShowsIsReported) {
+    puppet(kRemote);
+    const std::uint64_t before = session().remote.entries.at(kRemote).animation_updates;
+    frames(5);
+    EXPECT_EQ(session().remote.entries.at(kRemote).animation_updates, before + 5) << "one update per frame";
+    // A standing puppet: float A, state and flag E 0, float B its stride phase.
+    const std::uintptr_t instance =
+        sim::get<std::uintptr_t>(mesh(kRemote) + sim::engine::skeletal_mesh::kAnimationInstance);
+    g_now += 60 * kMs;
+    frame(0);
+    EXPECT_EQ(field("remote_animation_updates_12"), std::to_string(before + 6)) << status();
+    const float phase = sim::get<float>(instance + sim::engine::animation_instance::kFloatB);
+    std::ostringstream expected;
+    expected << "0,0,0," << phase;
+    EXPECT_EQ(field("remote_animation_actual_12"), expected.str()) << status();
+    // The local character is sampled, never counted as a puppet.
+    EXPECT_TRUE(field("remote_animation_updates_11").empty());
 }
 
 TEST_F(PresentationTest, PuppetMeshOfAnotherSkeletonKeepsTheEnginesPose) {
