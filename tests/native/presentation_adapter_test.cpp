@@ -14,6 +14,7 @@
 #include "native/mesh_identity.hpp"
 #include "native/presentation_events.hpp"
 #include "sim/audio.hpp"
+#include "sim/engine/actors.hpp"
 #include "sim/engine/animation.hpp"
 #include "sim/game_calls.hpp"
 #include "sim/skeleton.hpp"
@@ -155,6 +156,24 @@ TEST_F(PresentationTest, ReceivedSoundCuePlaysOnceOnThePuppetWhoseOwnSoundsAreMu
     g_now += 60 * kMs;
     frame(0);
     EXPECT_EQ(sounds_on(kRemote), (std::vector<std::string>{"Play_Greeting", "Play_Laugh"}));
+}
+
+TEST_F(PresentationTest, CueForAPuppetWithoutAudioComponentFailsOnceAndIsCounted) {
+    puppet(kRemote);
+    sim::put<std::uint64_t>(actor(kRemote) + sim::engine::character::kAudioComponent, 0);  // unresolvable
+    const std::uint64_t faults = counters().presentation_faults;
+    received({sound_cue(300, kRemote, "Play_Call")});
+    for (int i = 0; i < 4; ++i) {
+        g_now += 60 * kMs;
+        frame(0);
+    }
+    EXPECT_TRUE(sounds_on(kRemote).empty());
+    EXPECT_EQ(counters().sound_applied, 0u);
+    EXPECT_EQ(counters().presentation_faults, faults + 1) << "recorded as applied: not tried again";
+    const std::vector<std::string> lines = log_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("300\tошибка применения ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("\tпримат=12\tзвук=Play_Call\n"), std::string::npos) << lines[0];
 }
 
 TEST_F(PresentationTest, EventForAMemberWithoutPuppetIsAppliedOnceThePuppetExists) {
