@@ -260,7 +260,13 @@ std::string test_equipment_body(LuaArguments& args) {
     if (!game.equipment_component(session.presentation.local_character, component) || component == 0) {
         return "WAIT equipment";
     }
-    if (operation == 3) return game.place_additive(component, 0, 0) ? "OK removed attachment" : "ERROR: removal";
+    if (operation == 3) {
+        // As the additive step with none: removed, and the component then reports none.
+        std::uintptr_t left = 0;
+        return game.place_additive(component, 0, 0) && game.slot_additive(component, 0, left) && left == 0
+                   ? "OK removed attachment"
+                   : "ERROR: removal";
+    }
     const std::uintptr_t additive_object = args.object_address();
     const std::int64_t stock = args.integer();
     if (stock < 0 || stock >= kStockCount) return "ERROR: base item";
@@ -300,11 +306,11 @@ std::string test_combat_body(LuaArguments& args) {
     const bool host = host_role(session);
     const std::uintptr_t local = session.presentation.local_character;
     if (operation == 0) {
+        const std::int64_t coordinates[3] = {args.integer(), args.integer(), args.integer()};
         float location[3] = {};
-        for (float& value : location) {
-            const std::int64_t coordinate = args.integer();
-            if (coordinate < -kMaxTestCoordinate || coordinate > kMaxTestCoordinate) return "ERROR: test position";
-            value = static_cast<float>(coordinate);
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (coordinates[i] < -kMaxTestCoordinate || coordinates[i] > kMaxTestCoordinate) return "ERROR: test position";
+            location[i] = static_cast<float>(coordinates[i]);
         }
         ActorPose pose;
         bool placed = false;
@@ -335,6 +341,7 @@ std::string test_combat_body(LuaArguments& args) {
         read_current_member(session.start.clan, member);
         exchange::CombatEvent event;
         event.target = member;
+        event.animal = combat.game.path_name(animal);
         float updated = 0;
         if (operation == 5) {
             event.phase = 1;

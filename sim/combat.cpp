@@ -84,7 +84,7 @@ struct WildlifeAccess {
             put<std::uint8_t>(side + engine::combat_service::kOutcome, 0);
         }
         std::erase_if(w.fights_, [&](const auto& f) { return f->service == service; });
-        w.fights_.push_back(std::make_unique<Wildlife::Fight>(Wildlife::Fight{index, service, target, g_own_attack, 0, 0}));
+        w.fights_.push_back(std::make_unique<Wildlife::Fight>(Wildlife::Fight{index, service, target, g_own_attack, 0, 0, false}));
         w.fights_started_ += 1;
         w.image_.call<GameFunctionId::combat_encounter_step>(service, std::uint8_t{0});
     }
@@ -265,11 +265,8 @@ void Wildlife::step_fight(Fight& fight, float delta_seconds) {
     Animal& animal = animals_.at(fight.animal);
     const std::uintptr_t actor = animal.body.actor;
     fight.elapsed += delta_seconds;
-    if (!fight.own) {
-        if (fight.elapsed >= kEndAt) fight.stage = 3;
-        return;
-    }
-    if (fight.stage == 0 && fight.elapsed >= kBlowAt) {
+    if (fight.lethal && fight.stage < 2) outcome_step(fight, kLethalOutcome);
+    if (fight.own && fight.stage == 0 && fight.elapsed >= kBlowAt) {
         fight.stage = 1;
         WildlifeAccess::apply_damage(*this, fight.target, kBlowSource, actor, kBlowDamage);
         // The member strikes back at the animal that engaged it.
@@ -282,53 +279,69 @@ void Wildlife::step_fight(Fight& fight, float delta_seconds) {
         if (member.combat != 0) image_.call<GameFunctionId::combat_replicated>(member.combat, holder);
         if (g_engaged) WildlifeAccess::apply_damage(*this, actor, kBlowSource, fight.target, kCounterBlowDamage);
     }
-    if (fight.stage == 1 && fight.elapsed >= kOutcomeAt) {
-        fight.stage = 2;
-        const std::uint8_t outcome = animal.outcome;
-        const CombatEquipment member = equipment_of(fight.target);
-        for (const std::uintptr_t side : {fight.service, member.combat}) {
-            if (side == 0) continue;
-            put<std::uint8_t>(side + engine::combat_service::kResult, 1);
-            put<std::uint8_t>(side + engine::combat_service::kOutcome, outcome);
-        }
-        image_.call<GameFunctionId::combat_encounter_step>(fight.service, std::uint8_t{1});
-        switch (outcome) {
-        case 1:
-            image_.call<GameFunctionId::combat_set_health>(member.health, 0.0f);
-            break;
-        case 2:
-        case 3: {
-            const auto klass = image_.call<GameFunctionId::find_class>(engine::Object{0}, engine::kAnyPackage,
-                                                                     engine::wound_request_event::kClassName, false);
-            const auto event =
-                image_.call<GameFunctionId::construct_object>(klass, member.container, std::uint64_t{0}, std::uint32_t{0},
-                                                              std::uint32_t{0}, engine::Object{0}, false,
-                                                              static_cast<void*>(nullptr), false);
-            if (event == 0) break;
-            put<std::uint32_t>(event + engine::wound_request_event::kValue, outcome == 2 ? 2 : 1);
-            image_.call<GameFunctionId::wound_request>(event);
-            break;
-        }
-        case 4:
-            image_.call<GameFunctionId::finish_combat_first>(member.combat, std::uint8_t{0});
-            fight.stage = 2;
-            break;
-        case 5:
-            image_.call<GameFunctionId::finish_combat_second>(member.combat, std::uint8_t{2});
-            fight.stage = 2;
-            break;
-        case 6:
-            WildlifeAccess::apply_damage(*this, actor, kBlowSource, fight.target,
-                                         get<float>(animal.equipment.health + engine::health_service::kHealth));
-            break;
-        default:
-            break;
-        }
-    }
-    if (fight.stage >= 2 && fight.elapsed >= kEndAt) {
-        image_.call<GameFunctionId::combat_encounter_step>(fight.service, std::uint8_t{2});
+    if (fight.own && fight.stage == 1 && fight.elapsed >= kOutcomeAt) outcome_step(fight, animal.outcome);
+    // A fight that came to an outcome ends in phase 2; one without (started from outside) just stops.
+    if (fight.elapsed >= kEndAt) {
+        if (fight.stage >= 2) image_.call<GameFunctionId::combat_encounter_step>(fight.service, std::uint8_t{2});
         fight.stage = 3;
     }
+}
+
+void Wildlife::outcome_step(Fight& fight, std::uint8_t outcome) {
+    Animal& animal = animals_.at(fight.animal);
+    const std::uintptr_t actor = animal.body.actor;
+    const CombatEquipment member = equipment_of(fight.target);
+    for (const std::uintptr_t side : {fight.service, member.combat}) {
+        if (side == 0) continue;
+        put<std::uint8_t>(side + engine::combat_service::kResult, 1);
+        put<std::uint8_t>(side + engine::combat_service::kOutcome, outcome);
+    }
+    image_.call<GameFunctionId::combat_encounter_step>(fight.service, std::uint8_t{1});
+    switch (outcome) {
+    case 1:
+        image_.call<GameFunctionId::combat_set_health>(member.health, 0.0f);
+        break;
+    case 2:
+    case 3: {
+        const auto klass = image_.call<GameFunctionId::find_class>(engine::Object{0}, engine::kAnyPackage,
+                                                                 engine::wound_request_event::kClassName, false);
+        const auto event =
+            image_.call<GameFunctionId::construct_object>(klass, member.container, std::uint64_t{0}, std::uint32_t{0},
+                                                          std::uint32_t{0}, engine::Object{0}, false,
+                                                          static_cast<void*>(nullptr), false);
+        if (event == 0) break;
+        put<std::uint32_t>(event + engine::wound_request_event::kValue, outcome == 2 ? 2 : 1);
+        image_.call<GameFunctionId::wound_request>(event);
+        break;
+    }
+    case 4:
+        image_.call<GameFunctionId::finish_combat_first>(member.combat, std::uint8_t{0});
+        break;
+    case 5:
+        image_.call<GameFunctionId::finish_combat_second>(member.combat, std::uint8_t{2});
+        break;
+    case 6:
+        WildlifeAccess::apply_damage(*this, actor, kBlowSource, fight.target,
+                                     get<float>(animal.equipment.health + engine::health_service::kHealth));
+        break;
+    default:
+        break;
+    }
+    // A finishing function ends the fight's blows, but the fight still ends in phase 2.
+    fight.stage = 2;
+}
+
+void Wildlife::queue_lethal_outcome(std::uintptr_t combat_service) {
+    for (const auto& fight : fights_) {
+        if (fight->service == combat_service) fight->lethal = true;
+    }
+}
+
+std::uintptr_t Wildlife::fighting(std::size_t animal) const {
+    for (const auto& fight : fights_) {
+        if (fight->animal == animal) return fight->target;
+    }
+    return 0;
 }
 
 void Wildlife::frame(float delta_seconds, const std::vector<std::uintptr_t>& members) {
@@ -362,6 +375,10 @@ void Wildlife::frame(float delta_seconds, const std::vector<std::uintptr_t>& mem
 std::uint32_t Wildlife::wounds(std::uintptr_t character) const {
     const CombatEquipment e = equipment_of(character);
     return e.wounds != 0 ? get<std::uint32_t>(e.wounds + kWoundTotal) : 0;
+}
+
+void queue_lethal_outcome(std::uintptr_t combat_service) {
+    if (Wildlife* w = WildlifeAccess::current()) w->queue_lethal_outcome(combat_service);
 }
 
 CombatEquipment equipment_of(std::uintptr_t actor) {

@@ -8,7 +8,9 @@
 // the animal started itself plays out over frames: phase 0, the animal's blow and the member's
 // counter-blow (damage, engage), phase 1 with the animal's scripted outcome and its effect (death,
 // a wound request, a finishing function, the animal's death), then phase 2. A fight started from
-// outside (the mod's replay) only enters phase 0: its effects come from whoever started it.
+// outside (the mod's replay or laboratory) only enters phase 0: its effects come from whoever started
+// it. The game's lethal outcome, asked for during any fight, is the fight's outcome at the next frame
+// (the defender's health set to 0), and the fight then ends in phase 2.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +39,8 @@ inline constexpr float kCounterBlowDamage = 10.0f;
 inline constexpr float kWoundDamagePerValue = 5.0f;  // source 8, per wound value
 inline constexpr float kFirstFinishDamage = 5.0f;    // source 7
 inline constexpr float kSecondFinishDamage = 20.0f;  // source 6
+// The outcome of a fight the lethal outcome function ended: the defender dies.
+inline constexpr std::uint8_t kLethalOutcome = 1;
 
 struct CombatEquipment {
     std::uintptr_t container = 0;
@@ -82,8 +86,14 @@ public:
     // One frame: wandering animals, attacks on the members in reach, fights going on.
     void frame(float delta_seconds, const std::vector<std::uintptr_t>& members);
 
+    // The lethal outcome of the fight the combat service takes part in, at the next frame; nothing
+    // without a fight.
+    void queue_lethal_outcome(std::uintptr_t combat_service);
+
     // What the fights did, for scenarios.
     std::uint32_t fights_started() const { return fights_started_; }
+    // The character the animal is fighting now, 0 when none.
+    std::uintptr_t fighting(std::size_t animal) const;
     std::uint32_t wounds(std::uintptr_t character) const;  // sum of wound values requested
 
 private:
@@ -94,8 +104,10 @@ private:
         bool own = false;            // the animal started it itself
         float elapsed = 0;
         int stage = 0;               // 0 started, 1 blows struck, 2 outcome, 3 over
+        bool lethal = false;         // the lethal outcome was asked for
     };
     void step_fight(Fight& fight, float delta_seconds);
+    void outcome_step(Fight& fight, std::uint8_t outcome);
 
     GameImage& image_;
     ObjectArena& objects_;
@@ -116,6 +128,9 @@ private:
 float character_health(std::uintptr_t actor);
 bool character_dead(std::uintptr_t actor);
 CombatEquipment equipment_of(std::uintptr_t actor);
+
+// The lethal outcome function's effect in the current world's fights.
+void queue_lethal_outcome(std::uintptr_t combat_service);
 
 // Installs the combat functions, the health setter, the wound request, the finishing functions and
 // the recruitment function.

@@ -5,6 +5,7 @@
 
 #include "sim/clan_lua_api.hpp"
 #include "sim/clan_world.hpp"
+#include "sim/engine/actors.hpp"
 #include "sim/engine/clan.hpp"
 #include "sim/scenario.hpp"
 
@@ -20,11 +21,17 @@ std::size_t animal_at(lua_State* state, int index) {
     return static_cast<std::size_t>(i - 1);
 }
 
-// sim.animal(index) -> {actor =, health =, dead =, x =, y =}
+// sim.animal(index) -> {actor =, health =, dead =, x =, y =, fighting = member ID of the character
+// it fights now, 0 when none}
 int lua_animal(lua_State* state) {
-    const Animal& animal = scenario_clan_world(state).wildlife().animal(animal_at(state, 1));
+    const Wildlife& wildlife = scenario_clan_world(state).wildlife();
+    const std::size_t index = animal_at(state, 1);
+    const Animal& animal = wildlife.animal(index);
     const Vec3 location = actor_location(animal.body.actor);
-    lua_createtable(state, 0, 5);
+    const std::uintptr_t opponent = wildlife.fighting(index);
+    lua_createtable(state, 0, 6);
+    lua_pushinteger(state, opponent != 0 ? get<std::uint32_t>(opponent + engine::character::kMemberId) : 0);
+    lua_setfield(state, -2, "fighting");
     lua_pushinteger(state, as_lua(animal.body.actor));
     lua_setfield(state, -2, "actor");
     lua_pushnumber(state, character_health(animal.body.actor));

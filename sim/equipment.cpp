@@ -296,9 +296,19 @@ std::uintptr_t Equipment::named_object(const std::string& name, std::uintptr_t c
 
 std::uintptr_t Equipment::definition(const std::string& name) { return named_object(name, item_definition_class_); }
 
+// Each additive definition is the default object of its own class, a subclass of the additive
+// definition class with the same name, so the object names the definition through its class.
 std::uintptr_t Equipment::additive_definition(const std::string& name) {
-    return named_object(name, additive_definition_class_);
+    if (const std::uintptr_t known = find(widen(name)); known != 0) return known;
+    const std::uintptr_t class_object = objects_.create("Class", kClassObjectSize);
+    put(class_object + engine::class_object::kSuperClass, additive_definition_class_);
+    set_path_name(class_object, u"/Script/Tirramund." + widen(name));
+    const std::uintptr_t object = named_object(name, class_object);
+    put(class_object + engine::class_object::kDefaultObject, object);
+    return object;
 }
+
+void Equipment::unload(const std::string& name) { named_.erase(widen(name)); }
 
 std::uintptr_t Equipment::find(const std::u16string& name) const {
     const auto found = named_.find(name);

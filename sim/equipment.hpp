@@ -48,7 +48,10 @@ public:
 
     // The definition (or additive definition) of that name, created on first use.
     std::uintptr_t definition(const std::string& name);
+    // An additive definition is the default object of its own class of the same name.
     std::uintptr_t additive_definition(const std::string& name);
+    // The game no longer finds the definition of that name.
+    void unload(const std::string& name);
     // An item placed in the level (its path names the level and the item), lying at location.
     std::uintptr_t place_item(const std::string& definition, const std::string& name, const Vec3& location);
 

@@ -1,5 +1,5 @@
 // The `sim` functions of what characters hold, as a player handles it: place an item in the level, pick it up,
-// drop it, eat it, carry a child and put it down; and what a character holds.
+// drop it, eat it, carry a child and put it down; what a character holds; the loaded definitions.
 
 #include <lua.hpp>
 
@@ -97,6 +97,18 @@ int lua_item_count(lua_State* state) {
     return 1;
 }
 
+// sim.additive_definition(name) -> object: the additive definition of that name (the default object
+// of its class); sim.unload_definition(name): the game no longer finds the definition of that name.
+int lua_additive_definition(lua_State* state) {
+    lua_pushinteger(state,
+                    static_cast<lua_Integer>(scenario_clan_world(state).equipment().additive_definition(luaL_checkstring(state, 1))));
+    return 1;
+}
+int lua_unload_definition(lua_State* state) {
+    scenario_clan_world(state).equipment().unload(luaL_checkstring(state, 1));
+    return 0;
+}
+
 void install(lua_State* state) {
     static const luaL_Reg functions[] = {
         {"place_item", &lua_place_item},
@@ -108,6 +120,8 @@ void install(lua_State* state) {
         {"holds", &lua_holds},
         {"item_alive", &lua_item_alive},
         {"item_count", &lua_item_count},
+        {"additive_definition", &lua_additive_definition},
+        {"unload_definition", &lua_unload_definition},
         {nullptr, nullptr},
     };
     luaL_setfuncs(state, functions, 0);

@@ -1,7 +1,7 @@
 #include "sim/laboratory_functions.hpp"
 
 #include "sim/character.hpp"
-#include "sim/engine/combat.hpp"
+#include "sim/combat.hpp"
 #include "sim/game_image.hpp"
 
 namespace tirramund::sim {
@@ -13,9 +13,8 @@ bool TIRRAMUND_GAME_ABI placement(std::uintptr_t actor, const float* location, c
     return true;
 }
 
-void TIRRAMUND_GAME_ABI lethal_outcome(std::uintptr_t combat_service) {
-    put(combat_service + engine::combat_service::kOutcome, kLethalOutcome);
-}
+// Queued: the fight comes to its lethal outcome at the next frame.
+void TIRRAMUND_GAME_ABI lethal_outcome(std::uintptr_t combat_service) { queue_lethal_outcome(combat_service); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "sim/engine/objects.hpp"
 #include "sim/rotation.hpp"
 #include "sim/world.hpp"
 
@@ -18,7 +19,8 @@ namespace tirramund::sim {
 // Every constructed object has its class and outer where the engine keeps them.
 inline constexpr std::size_t kObjectClass = 16;   // pointer
 inline constexpr std::size_t kObjectOuter = 32;   // pointer
-inline constexpr std::size_t kClassObjectSize = 128;
+// A class object reaches its default object.
+inline constexpr std::size_t kClassObjectSize = engine::class_object::kDefaultObject + sizeof(std::uintptr_t);
 inline constexpr std::size_t kSwitchEventSize = 128;
 // Events waiting at one target; more are dropped (their reference released).
 inline constexpr std::size_t kMaxPendingGameEvents = 64;

@@ -15,7 +15,9 @@ inline constexpr std::size_t kOuter = 32;        // UObject*
 }  // namespace object
 
 namespace class_object {
-inline constexpr std::size_t kSuperClass = 48;   // UClass*, null at the root
+inline constexpr std::size_t kSuperClass = 48;     // UClass*, null at the root
+// The class's default object. The offset is the stand-in's choice until taken from the real build.
+inline constexpr std::size_t kDefaultObject = 280;  // UObject*, null when the class has none
 }  // namespace class_object
 
 // Class-lookup outer that matches every package.
