@@ -26,6 +26,7 @@ constexpr std::size_t kDamageEventSize = 128;
 constexpr std::size_t kDamageAmount = 64;      // f32 (damage event)
 constexpr std::size_t kEngageObjectSize = 1024;
 constexpr std::size_t kWoundEventSize = 128;
+constexpr std::size_t kWoundRecordSize = 16;
 constexpr std::uint8_t kBlowSource = 1;
 constexpr std::uint8_t kAfterSecondFinish = 6;
 constexpr std::uint8_t kAfterFirstFinish = 7;
@@ -87,6 +88,13 @@ struct WildlifeAccess {
         w.fights_.push_back(std::make_unique<Wildlife::Fight>(Wildlife::Fight{index, service, target, g_own_attack, 0, 0, false}));
         w.fights_started_ += 1;
         w.image_.call<GameFunctionId::combat_encounter_step>(service, std::uint8_t{0});
+    }
+
+    // The requested wound becomes the character's current one, its kind the request's value.
+    static void record_wound(Wildlife& w, std::uintptr_t wounds_service, std::uint32_t value) {
+        const std::uintptr_t record = w.objects_.create("WoundRecord", kWoundRecordSize);
+        put(record + engine::wound_record::kKind, static_cast<std::uint8_t>(value));
+        put(wounds_service + engine::wounds_service::kCurrentRecord, record);
     }
 
     // A finishing function ends the fight the service takes part in, then the game's damage follows.
@@ -160,6 +168,7 @@ void TIRRAMUND_GAME_ABI wound_request_body(std::uintptr_t event) {
     if (equipment.wounds == 0) return;
     put(equipment.wounds + kWoundTotal, get<std::uint32_t>(equipment.wounds + kWoundTotal) + value);
     if (Wildlife* w = WildlifeAccess::current()) {
+        WildlifeAccess::record_wound(*w, equipment.wounds, value);
         WildlifeAccess::apply_damage(*w, character, kAfterWound, 0, kWoundDamagePerValue * static_cast<float>(value));
     }
 }

@@ -36,6 +36,14 @@ namespace health_service {
 inline constexpr std::size_t kHealth = 88;         // f32
 }  // namespace health_service
 
+// The wound a character suffers now. Both offsets are the stand-in's until taken from the real build.
+namespace wounds_service {
+inline constexpr std::size_t kCurrentRecord = 200; // wound record*, null without a wound
+}  // namespace wounds_service
+namespace wound_record {
+inline constexpr std::size_t kKind = 0;            // u8: 1 or 2
+}  // namespace wound_record
+
 // First argument of the damage function.
 namespace damaged_component {
 inline constexpr std::size_t kOwner = 64;          // weak reference to the damaged actor

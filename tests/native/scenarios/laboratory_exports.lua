@@ -110,16 +110,20 @@ assert(clock:match("^clock=%d+$"), clock)
 sim.expect(combat(7, 301), "ERROR: laboratory clock offset", "offset too large")
 sim.expect(combat(3, 51, mamba), "ERROR: current warthog encounter required", "no fight")
 
--- The warthog attacks the played member, and the fight comes to its lethal outcome. (Past the rate
--- limit of the death published above for the same member and phase.)
+-- The warthog's own fight wounds the child (a blow, then its outcome: a wound of value 2).
 local warthog = sim.animal(2).actor
+sim.animal_attacks(2, 52)
+play_until(function() return sim.animal(2).fighting == 0 end, "the child's fight")
+sim.expect(combat(2, 52), "health=75.000000 wound=2", "a wounded child")
+
+-- The warthog attacks the played member, and the fight comes to its lethal outcome.
 for _, case in ipairs{
   {{51, edge, 0}, "ERROR: loaded animal required", "not an actor of a level"},
   {{99, warthog, 0}, "ERROR: alive clan member required", "no such member"},
 } do
   sim.expect(combat(1, table.unpack(case[1])), case[2], case[3])
 end
-sim.sleep_ms(200)
+sim.sleep_ms(200)  -- past the rate limit of the death published above for this member and phase
 local fights = sim.fights_started()
 sim.expect(combat(1, 51, warthog, 0), "OK attack requested", "attack")
 sim.expect(sim.fights_started(), fights + 1, "the game started the fight")
