@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "native/actor_pose.hpp"
@@ -9,6 +10,7 @@
 #include "native/game_layout_clan.hpp"
 #include "native/game_layout_combat.hpp"
 #include "native/game_layout_world.hpp"
+#include "native/pinned_identity.hpp"
 #include "native/presentation_objects.hpp"
 #include "native/world_actors.hpp"
 #include "platform/game_call.hpp"
@@ -22,6 +24,13 @@ namespace sig = layout::signatures;
 using F = layout::GameFunctionId;
 
 constexpr float kHealthTolerance = 1e-5f;
+
+// A guarded call of the game function, refused where its offset is not known for this build.
+template <class Signature, class... Args>
+bool call_known(const GameImage& image, F id, Args&&... args) {
+    if (!function_offset_known(id)) return false;
+    return platform::guarded_call(game_function_as<Signature>(image, id), std::forward<Args>(args)...);
+}
 
 std::uintptr_t class_of(std::uintptr_t object) {
     std::uintptr_t object_class = 0;
@@ -146,7 +155,8 @@ bool GameCombat::request_wound(std::uintptr_t character, std::uint32_t value) co
     std::uintptr_t container = 0;
     std::uintptr_t event_class = 0;
     std::uintptr_t event = 0;
-    if (!read_field(character, offsets::kCharacterServices, container) || container == 0 ||
+    if (!function_offset_known(F::wound_request) || !read_field(character, offsets::kCharacterServices, container) ||
+        container == 0 ||
         !platform::guarded_call(game_function_as<sig::FindClass>(image, F::find_class), event_class,
                                 std::uintptr_t{0}, layout::kAnyPackage, layout::kWoundRequestEventClass.data(),
                                 false) ||
@@ -158,19 +168,13 @@ bool GameCombat::request_wound(std::uintptr_t character, std::uint32_t value) co
         return false;
     }
     return platform::guarded_write_value(event + offsets::kWoundRequestValue, value) &&
-           platform::guarded_call(game_function_as<sig::WoundRequest>(image, F::wound_request), event);
+           call_known<sig::WoundRequest>(image, F::wound_request, event);
 }
 
 bool GameCombat::finish_combat(std::uintptr_t combat_service, std::uint8_t outcome) const {
     const GameImage& image = session_.game.image();
-    if (outcome == 4) {
-        return platform::guarded_call(game_function_as<sig::FinishCombat>(image, F::finish_combat_first),
-                                      combat_service, std::uint8_t{0});
-    }
-    if (outcome == 5) {
-        return platform::guarded_call(game_function_as<sig::FinishCombat>(image, F::finish_combat_second),
-                                      combat_service, std::uint8_t{2});
-    }
+    if (outcome == 4) return call_known<sig::FinishCombat>(image, F::finish_combat_first, combat_service, std::uint8_t{0});
+    if (outcome == 5) return call_known<sig::FinishCombat>(image, F::finish_combat_second, combat_service, std::uint8_t{2});
     return false;
 }
 

@@ -21,21 +21,15 @@ PresentationEvent combat_presentation(const exchange::CombatEvent& combat) {
     return event;
 }
 
-// The field rules of a combat event, as its encoding checks them (sequence and member are the
-// channel's to give).
+// The field rules of a combat event: its encoding's (sequence and member are the channel's to
+// give), and no result or outcome in a start or a health change.
 bool passes_field_rules(const exchange::CombatEvent& combat) {
+    const bool carries_outcome = combat.phase == combat_phase::kOutcome || combat.phase == combat_phase::kEnd;
+    if (!carries_outcome && (combat.result != 0 || combat.outcome != 0)) return false;
     PresentationEvent event = combat_presentation(combat);
     event.sequence = 1;
     event.member = 1;
     return !exchange::encode_presentation_event(event).empty();
-}
-
-// A death is never held back by the rate limit: dropping it would leave the animal or member alive
-// in the other games.
-bool rate_limited(const exchange::CombatEvent& combat) {
-    if (combat.phase == combat_phase::kMemberHealth) return false;
-    if (combat.phase == combat_phase::kAnimalHealth && combat.health <= 0) return false;
-    return true;
 }
 
 std::uint8_t read_byte(std::uintptr_t object, std::size_t offset) {
@@ -44,10 +38,13 @@ std::uint8_t read_byte(std::uintptr_t object, std::size_t offset) {
     return value;
 }
 
-// Field rules, rate limit and the combat context, then the channel.
-void publish_checked(CombatScope& scope, const exchange::CombatEvent& event) {
-    if (event.target == 0 || !passes_field_rules(event)) return;
-    if (rate_limited(event)) {
+}  // namespace
+
+void publish_combat_event(CombatScope& scope, std::uintptr_t animal, exchange::CombatEvent event) {
+    if (event.target == 0 || animal == 0 || !scope.game.is_animal(animal)) return;
+    if (event.phase == combat_phase::kStart && !scope.game.read_placement(animal, event.placement)) return;
+    if (!passes_field_rules(event)) return;
+    if (event.phase != combat_phase::kMemberHealth) {
         const auto key = std::make_pair(event.target, event.phase);
         const auto last = scope.state.last_published_ns.find(key);
         if (last != scope.state.last_published_ns.end() && scope.now_ns - last->second < kCombatEventIntervalNs) {
@@ -60,14 +57,6 @@ void publish_checked(CombatScope& scope, const exchange::CombatEvent& event) {
         scope.state.contexts[event.target] = CombatContext{event.animal, event.outcome};
     }
     scope.outlet.publish(combat_presentation(event));
-}
-
-}  // namespace
-
-void publish_combat_event(CombatScope& scope, std::uintptr_t animal, exchange::CombatEvent event) {
-    if (event.target == 0 || animal == 0 || !scope.game.is_animal(animal)) return;
-    if (event.phase == combat_phase::kStart && !scope.game.read_placement(animal, event.placement)) return;
-    publish_checked(scope, event);
 }
 
 void observe_combat_phase(CombatScope& scope, std::uintptr_t combat_service, std::uint8_t phase) {
@@ -169,7 +158,9 @@ void damage_applied(CombatScope& scope, const DamageObservation& damage) {
     // Health below zero is a death all the same; the event's health field cannot carry it.
     event.health = new_health < 0 ? 0.0f : new_health;
     event.animal = damage.animal;
-    publish_checked(scope, event);
+    // Every health change goes out: one held back would leave that health stale in the other games
+    // (and, keyed by the member, would hide another animal the member hit in the same moment).
+    if (event.target != 0 && passes_field_rules(event)) scope.outlet.publish(combat_presentation(event));
     if (event.phase == combat_phase::kMemberHealth && event.health <= 0) scope.state.contexts.erase(damage.member);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // What the combat detours observe in every game, and what the host publishes of it: a fight's phase
 // changes (combat phase detour) and health changes between members and animals (damage detour).
-// The host's events are combat events (presentation kind 7), at most one per (target, phase) every
-// 150 ms; a client only counts the fights its game starts.
+// The host's events are combat events (presentation kind 7): a fight's phase changes at most one per
+// (target, phase) every 150 ms, every health change as it happens; a client only counts the fights
+// its game starts.
 
 #include <cstdint>
 #include <optional>
@@ -44,9 +45,9 @@ inline constexpr std::uint8_t kAfterFirstFinish = 7;   // outcome 4
 inline constexpr std::uint8_t kAfterWound = 8;         // outcome 2 or 3
 }  // namespace damage_source
 
-// Host: checks the event against the field rules, the rate limit and keeps the combat context of
-// phase 1, then publishes it. Phase 0 takes the animal's placement. Nothing when the target is 0 or
-// the actor is no animal.
+// Host, for the combat phase detour: checks the event against the field rules and the rate limit
+// and keeps the combat context of phase 1, then publishes it. Phase 0 takes the animal's placement.
+// Nothing when the target is 0 or the actor is no animal.
 void publish_combat_event(CombatScope& scope, std::uintptr_t animal, exchange::CombatEvent event);
 
 // Combat phase detour, before it calls the game: the diagnostic line, the host's event, the

@@ -79,12 +79,12 @@ struct Replayed {
 Replayed replay(CombatScope& scope, const CombatEvent& combat, PendingCombatEvent& pending) {
     using namespace combat_phase;
     using namespace combat_outcome;
+    const std::uintptr_t character = scope.game.member_character(combat.target);
+    if (character == 0) return {};
     if (combat.phase == kStart) {
         const auto known = scope.state.animals.find(combat.animal);
         if (known != scope.state.animals.end() && known->second.health <= 0) return {true, false};
     }
-    const std::uintptr_t character = scope.game.member_character(combat.target);
-    if (character == 0) return {};
     if (combat.phase == kOutcome && combat.outcome >= kMemberDied && combat.outcome <= kContextLast) {
         scope.state.contexts[combat.target] = CombatContext{combat.animal, combat.outcome};
     }

@@ -203,9 +203,9 @@ inline constexpr std::array<GameFunctionInfo, kGameFunctionCount> kGameFunctions
     {GameFunctionId::set_relative_location_and_rotation, 0x1522000, 0, "set relative location and rotation", true},
     {GameFunctionId::set_relative_scale, 0x1522100, 0, "set relative scale", true},
     {GameFunctionId::item_registry_lookup, 0x5D0000, 0, "item registry lookup", true},
-    {GameFunctionId::wound_request, 0x443400, 0, "wound request"},
-    {GameFunctionId::finish_combat_first, 0x443500, 0, "finish combat (outcome 4)"},
-    {GameFunctionId::finish_combat_second, 0x443600, 0, "finish combat (outcome 5)"},
+    {GameFunctionId::wound_request, 0x443400, 0, "wound request", true},
+    {GameFunctionId::finish_combat_first, 0x443500, 0, "finish combat (outcome 4)", true},
+    {GameFunctionId::finish_combat_second, 0x443600, 0, "finish combat (outcome 5)", true},
     // Offsets the real build must give; these are the stand-in's.
     {GameFunctionId::equip_item, 0x5E0000, 0, "equip item", true},
     {GameFunctionId::unequip_slot, 0x5E0100, 0, "unequip slot", true},

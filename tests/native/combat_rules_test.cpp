@@ -299,18 +299,55 @@ TEST_F(CombatRules, DamageIsAttributedToTheFightsAnimalUntilTheMemberDies) {
     EXPECT_EQ(game.published.size(), 4u);
 }
 
-TEST_F(CombatRules, AnAnimalsDeathIsNeverHeldBackByTheRateLimit) {
+TEST_F(CombatRules, EveryHealthChangeIsPublishedEvenWithin150Ms) {
     state.role = ClockMode::host;
     const std::uintptr_t member = game.character(kMember, 100);
     const std::uintptr_t wolf = game.animal(kWolf, 50);
-    auto [component, event] = blow(wolf, member, native::damage_source::kBlow);
-    damage(component, event, 30);
+    const std::uintptr_t bear = game.animal("/Game/Bear", 80);
+    auto [wolf_component, wolf_event] = blow(wolf, member, native::damage_source::kBlow);
+    auto [bear_component, bear_event] = blow(bear, member, native::damage_source::kBlow);
+    auto [member_component, member_event] = blow(member, wolf, native::damage_source::kBlow);
+    damage(wolf_component, wolf_event, 30);
     now += 10 * kMs;
-    damage(component, event, 10);  // within 150 ms: dropped
+    damage(wolf_component, wolf_event, 10);
     now += 10 * kMs;
-    damage(component, event, 0);   // the death is sent
-    ASSERT_EQ(game.published.size(), 2u);
-    EXPECT_EQ(game.published[1].combat.health, 0);
+    damage(bear_component, bear_event, 60);  // the same member's blow on another animal
+    damage(member_component, member_event, 90);
+    now += 10 * kMs;
+    damage(member_component, member_event, 70);
+    std::vector<std::pair<std::uint8_t, float>> sent;
+    for (const PresentationEvent& event : game.published) sent.emplace_back(event.combat.phase, event.combat.health);
+    EXPECT_EQ(sent, (std::vector<std::pair<std::uint8_t, float>>{{4, 30}, {4, 10}, {4, 60}, {2, 90}, {2, 70}}));
+    EXPECT_EQ(game.published[2].combat.animal, "/Game/Bear");
+}
+
+TEST_F(CombatRules, OnlyAnOutcomeOrAnEndCarriesAResult) {
+    state.role = ClockMode::host;
+    game.character(kMember, 100);
+    const std::uintptr_t wolf = game.animal(kWolf, 50);
+    struct Case {
+        std::uint8_t phase;
+        std::uint8_t result;
+        std::uint8_t outcome;
+        float health;
+        bool published;
+    };
+    const Case cases[] = {{0, 1, 0, -1, false}, {0, 0, 1, -1, false}, {2, 1, 0, 40, false}, {4, 0, 2, 40, false},
+                          {1, 3, 2, -1, true},  {3, 4, 0, -1, true},  {0, 0, 0, -1, true}};
+    for (const Case& c : cases) {
+        game.published.clear();
+        now += 1000 * kMs;
+        CombatEvent event;
+        event.target = kMember;
+        event.phase = c.phase;
+        event.result = c.result;
+        event.outcome = c.outcome;
+        event.health = c.health;
+        event.animal = kWolf;
+        auto s = scope();
+        native::publish_combat_event(s, wolf, event);
+        EXPECT_EQ(game.published.size(), c.published ? 1u : 0u) << "phase " << unsigned{c.phase};
+    }
 }
 
 TEST_F(CombatRules, ClientSuppressesItsOwnAnimalAttacksButNotTheReplicasStart) {
@@ -394,6 +431,15 @@ TEST_F(CombatRules, ReplicaPlacesTheAnimalWaitsAndGivesUpAfterTwoSeconds) {
     replay({combat(103, 0)});
     EXPECT_EQ(game.started.size(), 1u);
     EXPECT_TRUE(state.handled.contains(103));
+    // The target's character is looked for first: without it even that event waits and is given up.
+    PresentationEvent dead_and_lost = combat(104, 0);
+    dead_and_lost.combat.target = 99;
+    replay({dead_and_lost});
+    EXPECT_TRUE(state.pending.contains(104));
+    now += 2000 * kMs;
+    replay({dead_and_lost});
+    EXPECT_EQ(counters.combat_unresolved, 2u);
+    EXPECT_TRUE(state.handled.contains(104));
 }
 
 TEST_F(CombatRules, ReplicaAppliesEachOutcome) {
