@@ -70,9 +70,10 @@ bool release_test_modifier(AdapterSession& session) {
     return released;
 }
 
-void release_laboratory_keys(AdapterSession& session) {
-    release_test_key(session);
-    release_test_modifier(session);
+bool release_laboratory_keys(AdapterSession& session) {
+    const bool key = release_test_key(session);
+    const bool modifier = release_test_modifier(session);
+    return key && modifier;
 }
 
 void laboratory_modifier_step(AdapterSession& session) {

@@ -14,8 +14,9 @@ namespace tirramund::native {
 bool release_test_key(AdapterSession& session);
 // The same for the held test modifier, without a counter.
 bool release_test_modifier(AdapterSession& session);
-// Releases both, whatever comes of it (the world changed or the run ends).
-void release_laboratory_keys(AdapterSession& session);
+// Releases both, whatever comes of the first (the world changed or the run ends); true when both
+// releases worked.
+bool release_laboratory_keys(AdapterSession& session);
 
 // Releases a held test modifier whose release time has come; throws when that fails.
 void laboratory_modifier_step(AdapterSession& session);

@@ -21,7 +21,7 @@ RestoreReport restore_session(AdapterSession& session) {
         forget_previous_body(session);
     }
     if (session.start.spectator) undo_spectator_bone_override(session);
-    release_laboratory_keys(session);
+    report.keys_released = release_laboratory_keys(session);
     stop_bot_pickup_task(session);
     report.leases = session.remote.entries.size();
     report.restored = restore_all_entries(session);

@@ -130,6 +130,18 @@ TEST_F(LaboratoryInputTest, StopReleasesTheHeldKey) {
     frame();
     EXPECT_FALSE(running());
     EXPECT_EQ(held(), "");
+    EXPECT_EQ(field("keys_released"), "1");
+}
+
+TEST_F(LaboratoryInputTest, StopReportsAKeyReleaseThatFailed) {
+    key_command(1, 'W', 3);
+    frame();
+    ASSERT_EQ(held(), "W");
+    ASSERT_TRUE(sim::drop_key_details(image_, 'W'));
+    native::module_state().stop_requested.store(true);
+    frame();
+    EXPECT_FALSE(running());
+    EXPECT_EQ(field("keys_released"), "0") << status();
 }
 
 }  // namespace
