@@ -192,6 +192,7 @@ class Laboratory:
         self.new_id_releases()
         self.move_runs_then_stops()
         after_move = self.puppet_follows("move")
+        # The second W walked along x until the move took over, which goes along y only.
         self.moved("move", (after_move[0], after_key[1], after_key[2]), after_move, 1)
         check(after_move[0] > after_key[0], "the second W walked nothing before the move released it")
         check(self.status().get("held_key") == "-", "a key is still held after the move")
