@@ -1,16 +1,20 @@
 // Laboratory input from the test command in the adapter tick, against a stand-in clan world with a
 // driven clock: key commands press once per id and a new id releases the held key first, held keys
 // end with their duration, move commands feed movement input every tick for their duration, and a
-// pressed W really walks the played character.
+// pressed W really walks the played character; what each failing step raises; held keys and
+// modifiers released when the run ends.
 
 #include <cmath>
+#include <functional>
 
 #include "adapter_world.hpp"
 #include "exchange/test_command.hpp"
 #include "native/laboratory_input.hpp"
+#include "native/laboratory_keys.hpp"
 #include "sim/character.hpp"
 #include "sim/controller.hpp"
 #include "sim/engine/actors.hpp"
+#include "sim/engine/game_player.hpp"
 #include "sim/player_input.hpp"
 
 namespace adapter_test {
@@ -25,6 +29,13 @@ protected:
         frames_until("active");
         ASSERT_EQ(first_line(), "active") << status();
     }
+
+public:
+    using AdapterWorld::counters;
+    using AdapterWorld::frame;
+    using AdapterWorld::frames;
+    using AdapterWorld::game_player;
+    using AdapterWorld::image_;
 
     void command(const exchange::TestCommand& test_command) {
         native::SharedState& shared = native::shared_state();
@@ -50,6 +61,14 @@ protected:
     }
     std::uintptr_t controller() const { return clan_world_->game_player().controller; }
     std::string held() const { return sim::held_keys(controller()); }
+    // The modifier key pressed and held until the time given, as the modifier export leaves it.
+    void hold_modifier(char key, std::int64_t release_ns) {
+        native::LaboratoryState& laboratory = session().laboratory;
+        ASSERT_TRUE(native::key_call(session().start.image, laboratory, controller(), key, true));
+        laboratory.held_modifier = key;
+        laboratory.held_modifier_controller = controller();
+        laboratory.modifier_release_ns = release_ns;
+    }
 };
 
 TEST_F(LaboratoryInputTest, KeyCommandPressesOncePerIdAndANewIdReleasesTheHeldKeyFirst) {
@@ -143,6 +162,71 @@ TEST_F(LaboratoryInputTest, StopReportsAKeyReleaseThatFailed) {
     EXPECT_FALSE(running());
     EXPECT_EQ(field("keys_released"), "0") << status();
 }
+
+TEST_F(LaboratoryInputTest, AnotherWorldReleasesTheHeldKeyAndModifier) {
+    key_command(1, 'W', 3);
+    frame();
+    hold_modifier('J', g_now + 5000 * kMs);
+    ASSERT_EQ(held(), "JW");
+    sim::World loaded(image_, objects_);
+    loaded.make_current();
+    g_now += 17 * kMs;
+    native::world_tick_detour(loaded.address(), sim::kLevelTickAll, 0.017f);
+    EXPECT_EQ(status(), "stopped\nreason=world_changed");
+    EXPECT_EQ(held(), "");
+}
+
+// A step of the laboratory input that fails ends the run with its message.
+struct InputFailure {
+    const char* name;
+    std::function<void(LaboratoryInputTest&)> act;
+    const char* status;
+};
+
+class LaboratoryInputFailureTest : public LaboratoryInputTest, public ::testing::WithParamInterface<InputFailure> {};
+
+TEST_P(LaboratoryInputFailureTest, EndsTheRunWithItsMessage) {
+    GetParam().act(*this);
+    EXPECT_FALSE(running());
+    EXPECT_EQ(status(), GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, LaboratoryInputFailureTest,
+    ::testing::Values(
+        InputFailure{"previous_key_release",
+                     [](LaboratoryInputTest& t) {
+                         t.key_command(1, 'W', 3);
+                         t.frame();
+                         ASSERT_TRUE(sim::drop_key_details(t.image_, 'W'));
+                         t.key_command(2, 'Q', 3);
+                         t.frame();
+                         EXPECT_EQ(t.counters().key_presses, 1u) << "Q is never pressed";
+                     },
+                     "ERROR: previous test key release failed"},
+        InputFailure{"key_release",
+                     [](LaboratoryInputTest& t) {
+                         t.key_command(1, 'D', 0.1);
+                         t.frame(10);
+                         ASSERT_TRUE(sim::drop_key_details(t.image_, 'D'));
+                         t.frames(15, 10);
+                     },
+                     "ERROR: test key release failed"},
+        InputFailure{"movement_input",
+                     [](LaboratoryInputTest& t) {
+                         sim::put<std::uintptr_t>(t.game_player() + tirramund::sim::engine::game_player::kPawn, 0);
+                         t.move_command(1, 1, 0, 1);
+                         t.frame();
+                     },
+                     "ERROR: test movement input failed"},
+        InputFailure{"modifier_release",
+                     [](LaboratoryInputTest& t) {
+                         t.hold_modifier('J', g_now + 100 * kMs);
+                         ASSERT_TRUE(sim::drop_key_details(t.image_, 'J'));
+                         t.frames(10, 10);
+                     },
+                     "ERROR: test modifier release requires inspection"}),
+    [](const ::testing::TestParamInfo<InputFailure>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace adapter_test
