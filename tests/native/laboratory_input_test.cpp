@@ -5,7 +5,7 @@
 // modifiers released when the run ends.
 
 #include <cmath>
-#include <functional>
+#include <ostream>
 
 #include "adapter_world.hpp"
 #include "exchange/test_command.hpp"
@@ -177,10 +177,36 @@ TEST_F(LaboratoryInputTest, AnotherWorldReleasesTheHeldKeyAndModifier) {
 }
 
 // A step of the laboratory input that fails ends the run with its message.
+void previous_key_release_fails(LaboratoryInputTest& test) {
+    test.key_command(1, 'W', 3);
+    test.frame();
+    ASSERT_TRUE(sim::drop_key_details(test.image_, 'W'));
+    test.key_command(2, 'Q', 3);
+    test.frame();
+    EXPECT_EQ(test.counters().key_presses, 1u) << "Q is never pressed";
+}
+void release_at_the_end_fails(LaboratoryInputTest& test) {
+    test.key_command(1, 'D', 0.1);
+    test.frame(10);
+    ASSERT_TRUE(sim::drop_key_details(test.image_, 'D'));
+    test.frames(15, 10);
+}
+void movement_input_fails(LaboratoryInputTest& test) {
+    sim::put<std::uintptr_t>(test.game_player() + tirramund::sim::engine::game_player::kPawn, 0);
+    test.move_command(1, 1, 0, 1);
+    test.frame();
+}
+void modifier_release_fails(LaboratoryInputTest& test) {
+    test.hold_modifier('J', g_now + 100 * kMs);
+    ASSERT_TRUE(sim::drop_key_details(test.image_, 'J'));
+    test.frames(10, 10);
+}
+
 struct InputFailure {
     const char* name;
-    std::function<void(LaboratoryInputTest&)> act;
+    void (*act)(LaboratoryInputTest&);
     const char* status;
+    friend void PrintTo(const InputFailure& c, std::ostream* out) { *out << c.name; }
 };
 
 class LaboratoryInputFailureTest : public LaboratoryInputTest, public ::testing::WithParamInterface<InputFailure> {};
@@ -194,39 +220,10 @@ TEST_P(LaboratoryInputFailureTest, EndsTheRunWithItsMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, LaboratoryInputFailureTest,
     ::testing::Values(
-        InputFailure{"previous_key_release",
-                     [](LaboratoryInputTest& t) {
-                         t.key_command(1, 'W', 3);
-                         t.frame();
-                         ASSERT_TRUE(sim::drop_key_details(t.image_, 'W'));
-                         t.key_command(2, 'Q', 3);
-                         t.frame();
-                         EXPECT_EQ(t.counters().key_presses, 1u) << "Q is never pressed";
-                     },
-                     "ERROR: previous test key release failed"},
-        InputFailure{"key_release",
-                     [](LaboratoryInputTest& t) {
-                         t.key_command(1, 'D', 0.1);
-                         t.frame(10);
-                         ASSERT_TRUE(sim::drop_key_details(t.image_, 'D'));
-                         t.frames(15, 10);
-                     },
-                     "ERROR: test key release failed"},
-        InputFailure{"movement_input",
-                     [](LaboratoryInputTest& t) {
-                         sim::put<std::uintptr_t>(t.game_player() + tirramund::sim::engine::game_player::kPawn, 0);
-                         t.move_command(1, 1, 0, 1);
-                         t.frame();
-                     },
-                     "ERROR: test movement input failed"},
-        InputFailure{"modifier_release",
-                     [](LaboratoryInputTest& t) {
-                         t.hold_modifier('J', g_now + 100 * kMs);
-                         ASSERT_TRUE(sim::drop_key_details(t.image_, 'J'));
-                         t.frames(10, 10);
-                     },
-                     "ERROR: test modifier release requires inspection"}),
-    [](const ::testing::TestParamInfo<InputFailure>& info) { return std::string(info.param.name); });
+        InputFailure{"previous_key_release", &previous_key_release_fails, "ERROR: previous test key release failed"},
+        InputFailure{"release_at_the_end", &release_at_the_end_fails, "ERROR: test key release failed"},
+        InputFailure{"movement_input", &movement_input_fails, "ERROR: test movement input failed"},
+        InputFailure{"modifier_release", &modifier_release_fails, "ERROR: test modifier release requires inspection"}));
 
 }  // namespace
 }  // namespace adapter_test
