@@ -1,5 +1,6 @@
 #include "native/combat_replica.hpp"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -141,6 +142,11 @@ void replay_combat_events(CombatScope& scope, const std::vector<PresentationEven
             mark_handled(scope, event, false);
         }
     }
+    // An event that left the received list unhandled is never seen again; its wait goes with it.
+    std::erase_if(scope.state.pending, [&](const auto& entry) {
+        return std::none_of(received.begin(), received.end(),
+                            [&](const PresentationEvent& event) { return event.sequence == entry.first; });
+    });
     scope.counters.animal_states = scope.state.animals.size();
 }
 
