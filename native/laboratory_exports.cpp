@@ -81,6 +81,9 @@ std::string test_axis_body(LuaArguments& args) {
     if (session == nullptr || (axis != 0 && axis != 1) || value < -kMaxAxisValue || value > kMaxAxisValue) {
         fail("ERROR: bounded active test input required");
     }
+    // The key copy takes a reference that only the game's call gives back, so nothing is copied for
+    // a call that cannot be made.
+    if (!function_offset_known(F::input_axis)) fail("ERROR: test axis access fault");
     const std::uintptr_t controller = local_controller(*session);
     KeyValue key{};
     const KeyCopy copy = controller != 0
