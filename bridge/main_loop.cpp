@@ -145,6 +145,7 @@ void MainLoop::handle_event(TransportEvent& event) {
             if (!host_) break;
             clock_sleep_.remove_player(event.player);
             pending_avatars_.erase(event.player);
+            relay_cadences_.erase(event.player);
             presentation_->remove_player(event.player);
             lobby_->remove_player(event.player);
             remote_poses_.erase(event.player);
@@ -376,7 +377,11 @@ void MainLoop::host_relay(std::int64_t now_ns) {
         const TransportEvent& avatar = it->second;
         if (!lobby_->seat_check(it->first, avatar.member)) {
             it = pending_avatars_.erase(it);
-        } else if (transport_->send_avatar(avatar.sequence, avatar.member, avatar.payload, it->first)) {
+            continue;
+        }
+        // Due on the sender's cadence, like the own avatar on the pickup's slots.
+        const std::optional<std::int64_t> due = relay_cadences_[it->first].avatar.take(now_ns);
+        if (due && transport_->send_avatar(avatar.sequence, avatar.member, avatar.payload, it->first, *due)) {
             ++counters_.avatar_forwarded;
             it = pending_avatars_.erase(it);
         } else {
@@ -393,8 +398,10 @@ void MainLoop::host_relay(std::int64_t now_ns) {
     participants_ = transport_->participants();
     for (auto& [player, entry] : remote_poses_) {
         if (player == 1 || !entry.forward) continue;
+        const std::optional<std::int64_t> due = relay_cadences_[player].movement.take(now_ns);
+        if (!due) continue;
         const std::string payload = exchange::format_pose_line(entry.pose, exchange::kBridgePoseDigits);
-        if (transport_->send_movement(entry.pose.sequence, entry.pose.member, payload, player, false)) {
+        if (transport_->send_movement(entry.pose.sequence, entry.pose.member, payload, player, false, *due)) {
             entry.forward = false;
             ++counters_.movement_forwarded;
         }

@@ -20,6 +20,7 @@
 #include "bridge/loop_seams.hpp"
 #include "bridge/loop_sequence_offset.hpp"
 #include "bridge/pose_relay.hpp"
+#include "bridge/relay_cadence.hpp"
 #include "bridge/remote_files.hpp"
 #include "bridge/transport_event.hpp"
 #include "exchange/meteor_sites.hpp"
@@ -151,6 +152,7 @@ private:
     SequenceOffset avatar_offset_;
     std::uint64_t last_sent_avatar_sequence_ = 0;
     std::map<std::uint32_t, TransportEvent> pending_avatars_;
+    std::map<std::uint32_t, RelayCadences> relay_cadences_;  // host: by relayed player
 
     ClockSleep clock_sleep_;
     std::int64_t last_snapshot_ns_ = 0;

@@ -120,7 +120,8 @@ public:
     // one that passed is refused. A caller on a schedule passes the time the send was due (the
     // pickup timer's slot); the gate then measures between due times, so a pass that runs a few
     // milliseconds late does not hold back the next one that runs on time. Due times of one
-    // player's gate come from one schedule, so the rate stays at one per 50 ms.
+    // player's gate come from one schedule (the own player's from the pickup timer, a relayed
+    // player's from its `RelayCadence`), so the rate stays at one per 50 ms.
     //
     // `movement` (payload <= 1024). Host: to every admitted client but the player's own
     // connection, unless echo_to_owner. Client: to the host.

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "bridge/loop_seams.hpp"
 #include "bridge/main_loop.hpp"
 #include "bridge/presentation_relay.hpp"
+#include "bridge/relay_cadence.hpp"
 #include "bridge/session_transport.hpp"
 #include "exchange/bone_snapshot.hpp"
 #include "exchange/pose_line.hpp"
@@ -283,6 +285,82 @@ TEST_F(MainLoopTest, PosesStreamedAtThePickupRateAllGoOutWhilePassesRunLate) {
     rounds_for(100 * kMs);
     EXPECT_EQ(host.loop->counters().sent - sent_before, 100u);
     EXPECT_EQ(host.loop->counters().idle_samples_suppressed, 0u);
+}
+
+// The host forwards a client's poses and avatars in the pass they arrive: they left the client on
+// its pickup's cadence, so the gate must not hold one back because late passes on either side
+// brought two of them less than 50 ms apart.
+TEST_F(MainLoopTest, RelayedPosesAndAvatarsOnTheSendersCadenceGoOutInThePassTheyArrive) {
+    const std::int64_t first_pass = clock_.now_ns();
+    LoopBridge& host = add(true, 0, "host-identity-0007");
+    LoopBridge& sender = add(false, host.transport->local_port(), "client-identity-0007");
+    LoopBridge& viewer = add(false, host.transport->local_port(), "client-identity-0008");
+    ASSERT_TRUE(rounds_until([&] {
+        return sender.transport->session_established() && viewer.transport->session_established();
+    }));
+
+    const std::int64_t lateness_ms[] = {0, 3, 1, 4, 2, 0, 4};
+    exchange::BoneSnapshot avatar;
+    avatar.member = 42;
+    avatar.skeleton = 9;
+    avatar.bones.resize(3);
+    std::int64_t next_write = first_pass + ((clock_.now_ns() - first_pass) / (50 * kMs) + 1) * 50 * kMs + 25 * kMs;
+    std::uint64_t sequence = 1;
+    int held_back = 0;
+    // Until 100 ms after the last write, so its forward is watched too.
+    for (std::size_t step = 0; sequence <= 100 || clock_.now_ns() < next_write + 50 * kMs; ++step) {
+        if (sequence <= 100 && clock_.now_ns() >= next_write) {
+            sender.run.write("local-pose.tsv", pose_text(sequence, 10.0 * static_cast<double>(sequence), 0));
+            avatar.sequence = sequence;
+            const exchange::Bytes blob = exchange::encode_bone_snapshot(avatar);
+            sender.run.write("local-avatar.bin", std::string(blob.begin(), blob.end()));
+            ++sequence;
+            next_write += 50 * kMs;
+        }
+        host.pass();
+        for (const auto& [player, entry] : host.loop->remote_poses()) held_back += entry.forward ? 1 : 0;
+        const LoopCounters& relayed = host.loop->counters();
+        held_back += relayed.avatar_received != relayed.avatar_forwarded ? 1 : 0;
+        sender.pass();
+        viewer.pass();
+        clock_.advance((5 + lateness_ms[step % std::size(lateness_ms)]) * kMs);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    EXPECT_EQ(held_back, 0);
+    EXPECT_EQ(sender.loop->counters().sent, 100u);
+    EXPECT_EQ(host.loop->counters().movement_forwarded, 100u);
+    EXPECT_EQ(viewer.loop->counters().received, 100u);
+    EXPECT_EQ(viewer.loop->counters().avatar_received, 100u);
+}
+
+// The relay's due times: on time is due at once, up to half a period early is due a period after
+// the last, earlier waits; due times never come closer than a period.
+TEST(RelayCadence, FollowsTheSendersCadenceWithinHalfAPeriod) {
+    RelayCadence cadence;
+    const std::int64_t start = 7'000 * kMs;
+    struct Step {
+        std::int64_t at_ms;
+        std::optional<std::int64_t> due_ms;
+    };
+    const Step steps[] = {
+        {0, 0},      // the first is due at once
+        {24, {}},    // 26 ms early: waits
+        {26, 50},    // 24 ms early: due on the cadence
+        {95, 100},   // early again against the kept cadence
+        {160, 160},  // late: due when made, the cadence follows
+        {185, 210},  // exactly half a period early
+    };
+    std::optional<std::int64_t> last_due;
+    for (const Step& step : steps) {
+        const std::optional<std::int64_t> due = cadence.take(start + step.at_ms * kMs);
+        ASSERT_EQ(due.has_value(), step.due_ms.has_value()) << step.at_ms;
+        if (!due) continue;
+        EXPECT_EQ(*due, start + *step.due_ms * kMs) << step.at_ms;
+        if (last_due) {
+            EXPECT_GE(*due - *last_due, kSendGateNs) << step.at_ms;
+        }
+        last_due = due;
+    }
 }
 
 TEST_F(MainLoopTest, UnchangedActiveStatusForElevenSecondsReportsOneStall) {
