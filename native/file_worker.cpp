@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -154,8 +155,11 @@ void FileWorker::run_cycle(std::int64_t now_ns) {
         next_animal_states_ns_ = now_ns + to_ns(kAnimalStatesReadPeriod);
         fs::path path = directory / fs::path(names::kRemoteAnimalStates);
         const std::optional<fs::file_time_type> written = exchange::file_write_time(path);
-        // A missing file is not a snapshot; an unchanged one was already published.
-        if (written && (path != animal_states_path_ || written != animal_states_write_time_)) {
+        // A missing or oversized file is not a snapshot; an unchanged one was already published.
+        std::error_code size_error;
+        const std::uintmax_t size = fs::file_size(path, size_error);
+        const bool oversized = !size_error && size > exchange::kRemoteAnimalStatesReadCap;
+        if (written && !oversized && (path != animal_states_path_ || written != animal_states_write_time_)) {
             const std::string stream = exchange::read_whole_file(path, exchange::kRemoteAnimalStatesReadCap);
             in.animal_states =
                 exchange::read_presentation_events(bytes_of(stream), exchange::kRemoteAnimalStatesMaxRecords);

@@ -235,6 +235,23 @@ TEST_F(FileWorkerTest, UnchangedAnimalStatesAreReadOnceAndChangesWaitForThePerio
     EXPECT_EQ(count(), std::pair(std::uint64_t{2}, std::size_t{3})) << "appended";
 }
 
+TEST_F(FileWorkerTest, AnOversizedAnimalStatesFileIsIgnoredNotCountedAsASnapshot) {
+    std::string stream = stream_of({sound_event(1)});
+    stream.resize(tirramund::exchange::kRemoteAnimalStatesReadCap + 1, '\0');
+    put(names::kRemoteAnimalStates, stream);
+    worker_.cycle(0);
+    auto count = [&] {
+        std::lock_guard lock(shared_.mutex);
+        return shared_.animal_snapshot_count;
+    };
+    EXPECT_EQ(count(), 0u);
+    stream.resize(tirramund::exchange::kRemoteAnimalStatesReadCap);
+    put(names::kRemoteAnimalStates, stream);
+    fs::last_write_time(file(names::kRemoteAnimalStates), fs::file_time_type::clock::now() + 1s);
+    worker_.cycle(100 * kMs);
+    EXPECT_EQ(count(), 1u) << "at the cap it is read";
+}
+
 TEST_F(FileWorkerTest, AnUnchangedStatusTextIsNotRewritten) {
     edit([](SharedState& s) { s.status_text = "queued"; });
     worker_.cycle(0);
