@@ -143,6 +143,53 @@ TEST_F(AdapterRemoteTest, RecordOfTheLocalMemberIsSkipped) {
     EXPECT_EQ(counters().received_snapshots, 0u);
 }
 
+// Each puppet's remote_ lines, in member ID order and in their own order, halfway through an
+// interpolation: the visual values it carries, where it stands, its target and the interpolated place.
+TEST_F(AdapterRemoteTest, StatusLinesReportEachPuppetInMemberOrder) {
+    tirramund::exchange::PoseExtension visual;
+    visual.float_a = 120.5;
+    visual.state = 3;
+    visual.count_c = 2;
+    visual.count_d = 4;
+    visual.flag_e = 1;
+    visual.float_b = 1.25;
+    visual.flag_f = 1;
+    auto remote = [&](std::uint64_t sequence, double x) {
+        auto record = pose(2, sequence, kRemote, x, 0, 100);
+        record.pose.extension = visual;
+        return record;
+    };
+    const auto elder = pose(3, 1, kElder, 0, 700, 100);
+    records({elder, remote(1, 700)});  // list order is not member order
+    frame();
+    records({elder, remote(2, 800)});  // 100 units on: interpolated
+    g_now += 60 * kMs;
+    frame(0);
+    frame(50);  // the next full cycle, halfway
+    ASSERT_EQ(leases(), 2u) << status();
+    EXPECT_EQ(field("remote_visual_12"), "120.5,3,2,4,1,1.25");
+    EXPECT_EQ(field("remote_target_12"), "800,0,100");
+    EXPECT_EQ(field("remote_interp_12"), "750,0,100");
+    EXPECT_EQ(field("remote_12"), "750,0,100");
+    EXPECT_EQ(field("remote_state_12"), "actor_tick:0,movement_tick:0,logic:0");
+    EXPECT_EQ(field("remote_13"), "0,700,100");
+    EXPECT_TRUE(field("remote_visual_13").empty()) << "no extension, no visual line";
+
+    const std::string text = status();
+    std::size_t last = 0;
+    for (const std::string member : {"12", "13"}) {
+        for (const std::string prefix : {"remote_bones_", "hands_", "carried_children_", "remote_animation_updates_",
+                                         "remote_visual_", "remote_", "remote_target_", "remote_interp_",
+                                         "remote_state_"}) {
+            if (member == "13" && prefix == "remote_visual_") continue;
+            const std::size_t at = text.find("\n" + prefix + member + "=");
+            ASSERT_NE(at, std::string::npos) << prefix << member;
+            EXPECT_GT(at, last) << prefix << member << " out of order";
+            last = at;
+        }
+    }
+}
+
 class AdapterNameplateTest : public AdapterRemoteTest {
 protected:
     void SetUp() override {

@@ -13,11 +13,16 @@
 #include <vector>
 
 #include "exchange/bone_snapshot.hpp"
+#include "exchange/bot_resources.hpp"
+#include "exchange/bots.hpp"
 #include "exchange/clock_control.hpp"
 #include "exchange/file_names.hpp"
 #include "exchange/presentation_event.hpp"
 #include "exchange/record_stream.hpp"
+#include "exchange/remote_nameplates.hpp"
+#include "exchange/remote_owners.hpp"
 #include "exchange/remote_poses.hpp"
+#include "exchange/test_command.hpp"
 #include "tests/scratch_directory.hpp"
 
 namespace {
@@ -171,6 +176,55 @@ TEST_F(FileWorkerTest, RemoteAvatarsAndPresentationFollowEveryChangeOfTheirBytes
     put(names::kRemotePoses, pose_lines({7}));
     worker_.cycle(100 * kMs);
     EXPECT_EQ(published().first, 79u);
+}
+
+// Each file the worker reads is taken up to its own size limit and ignored one byte past it. The
+// content is valid and padded to the size with bytes its reader skips.
+TEST_F(FileWorkerTest, EachReadIsCappedAtItsOwnLimit) {
+    namespace ex = tirramund::exchange;
+    struct Case {
+        std::string_view name;
+        std::string content;
+        std::size_t cap;
+        char padding;
+        bool (*seen)(const SharedState&);
+    };
+    const std::string presentation = stream_of({sound_event(3, 8)});
+    const Case cases[] = {
+        {names::kRemotePoses, pose_lines({7}), ex::kRemotePosesReadCap, '\n',
+         [](const SharedState& s) { return !s.remote_poses.empty(); }},
+        {names::kRemoteNameplates, "7\tBodvar\n", ex::kNameplatesReadCap, '\n',
+         [](const SharedState& s) { return !s.nameplates.empty(); }},
+        {names::kRemoteMeteorSites, "0a\t1\n", ex::kMeteorSitesReadCap, '\n',
+         [](const SharedState& s) { return !s.remote_meteor_sites.empty(); }},
+        {names::kRemoteOwners, "owners-v1\n7\n", ex::kRemoteOwnersReadCap, '\n',
+         [](const SharedState& s) { return s.remote_owners_valid; }},
+        {names::kTestCommand, "5\tkey\t0.5\tW\n", ex::kTestCommandReadCap, ' ',
+         [](const SharedState& s) { return s.test_command.id == 5; }},
+        {names::kClockControl, "1\t1\t0\t0\t0\t0\t0\n", ex::kClockControlReadCap, ' ',
+         [](const SharedState& s) { return s.clock_control.sleep_sharing; }},
+        {names::kBots, "5 6\n", ex::kBotsReadCap, ' ', [](const SharedState& s) { return !s.bots.empty(); }},
+        {names::kBotResources, "berry\t1\t2\n", ex::kBotResourcesReadCap, '\n',
+         [](const SharedState& s) { return !s.bot_resources.empty(); }},
+        {names::kRemotePresentation, presentation, ex::kRemotePresentationReadCap, '\0',
+         [](const SharedState& s) { return !s.received_presentation.empty(); }},
+        {names::kRetiredItems, presentation, ex::kRetiredItemsReadCap, '\0',
+         [](const SharedState& s) { return !s.received_retired_items.empty(); }},
+    };
+    std::int64_t now = 0;
+    for (const Case& item : cases) {
+        for (const std::size_t size : {item.cap, item.cap + 1}) {
+            std::string content = item.content;
+            content.resize(size, item.padding);
+            put(item.name, content);
+            edit([](SharedState& s) { s.received_retired_items.clear(); });
+            worker_.cycle(now);
+            now += 1000 * kMs;  // the retired items are read once a second
+            std::lock_guard lock(shared_.mutex);
+            EXPECT_EQ(item.seen(shared_), size == item.cap) << item.name << " of " << size << " bytes";
+        }
+        fs::remove(file(item.name));
+    }
 }
 
 TEST_F(FileWorkerTest, AcknowledgementTrimsTheQueueFrontUpToItsSequence) {
