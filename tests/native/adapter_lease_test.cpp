@@ -73,7 +73,7 @@ struct LeaseCase {
 
 void PrintTo(const LeaseCase& c, std::ostream* out) { *out << c.name; }
 
-class AdapterLeaseStatesTest : public AdapterWorld, public ::testing::WithParamInterface<LeaseCase> {
+class AdapterLeaseStates : public AdapterWorld {
 protected:
     BodyStates read_states() const {
         const sim::Member& m = member(kRemote);
@@ -103,6 +103,22 @@ protected:
         set_byte(m.entry.member_object + engine::member_object::kRosterFlag, s.roster_flag);
     }
 };
+
+class AdapterLeaseStatesTest : public AdapterLeaseStates, public ::testing::WithParamInterface<LeaseCase> {};
+
+// Whatever the game switches back on while the body is a puppet, the next frame's upkeep switches off
+// again: its logic, its tick, its movement's tick and its mesh's own update. The clan update and the AI
+// controller are leased once and left to the game after that.
+TEST_F(AdapterLeaseStates, EveryFrameTakesTheBodyBackFromTheGame) {
+    frames_until("active");
+    ASSERT_EQ(first_line(), "active") << status();
+    records({pose(2, 1, kRemote, 700, 0, 100)});
+    frames(4);
+    ASSERT_EQ(leases(), 1u);
+    write_states({true, true, true, true, true, 1, 1});
+    frame(5);  // lease upkeep only: no full cycle is due
+    EXPECT_EQ(read_states(), (BodyStates{true, true, false, false, false, 0, 1}));
+}
 
 // Each lease takes its state from the game, and letting the puppet go gives back exactly what was
 // there before, including states the game had already switched off itself.
