@@ -49,6 +49,7 @@ void append_keeping_newest(std::vector<T>& list, std::vector<T>&& more, std::siz
 // What the game thread handed over in step 1 of a cycle.
 struct Outgoing {
     fs::path run_directory;
+    std::uint64_t generation = 0;  // of the shared buffers
     std::string pose;
     std::string status;
     std::string roster;
@@ -99,6 +100,7 @@ void FileWorker::run_cycle(std::int64_t now_ns) {
     {
         std::lock_guard lock(shared_.mutex);
         out.run_directory = shared_.run_directory;
+        out.generation = shared_.buffers_generation;
         out.pose = shared_.local_pose_text;
         out.status = shared_.status_text;
         out.roster = shared_.clan_roster_text;
@@ -159,7 +161,9 @@ void FileWorker::run_cycle(std::int64_t now_ns) {
         std::error_code size_error;
         const std::uintmax_t size = fs::file_size(path, size_error);
         const bool oversized = !size_error && size > exchange::kRemoteAnimalStatesReadCap;
-        if (written && !oversized && (path != animal_states_path_ || written != animal_states_write_time_)) {
+        if (written && !oversized &&
+            (path != animal_states_path_ || written != animal_states_write_time_ ||
+             out.generation != animal_states_generation_)) {
             const std::string stream = exchange::read_whole_file(path, exchange::kRemoteAnimalStatesReadCap);
             in.animal_states =
                 exchange::read_presentation_events(bytes_of(stream), exchange::kRemoteAnimalStatesMaxRecords);
@@ -191,13 +195,16 @@ void FileWorker::run_cycle(std::int64_t now_ns) {
         shared_.bots = std::move(in.bots);
         shared_.bot_resources = std::move(in.bot_resources);
         shared_.received_presentation = std::move(in.presentation);
-        // A start that moved to another run directory meanwhile makes these states someone else's.
-        if (in.animal_states_read && shared_.run_directory == directory) {
+        // A start meanwhile (in another run directory or the same) makes these states an earlier run's;
+        // the next read takes them again for the new one.
+        if (in.animal_states_read && shared_.run_directory == directory &&
+            shared_.buffers_generation == out.generation) {
             append_keeping_newest(shared_.received_animal_states, std::move(in.animal_states),
                                   kReceivedAnimalStatesLimit);
             ++shared_.animal_snapshot_count;
             animal_states_path_ = std::move(in.animal_states_path);
             animal_states_write_time_ = in.animal_states_write_time;
+            animal_states_generation_ = out.generation;
         }
         if (!in.retired_items.empty()) {
             append_keeping_newest(shared_.received_retired_items, std::move(in.retired_items),

@@ -59,9 +59,11 @@ private:
     // Content last written successfully per output file; a failed write leaves it, so the next
     // cycle tries again.
     std::array<std::string, output_count> last_written_{};
-    // The remote-animal-states.bin last published: read again only when either differs.
+    // The remote-animal-states.bin last published, and the run it was published to: read again only
+    // when any of them differs (a new run starts with no animal states, so it gets the file again).
     std::filesystem::path animal_states_path_;
     std::optional<std::filesystem::file_time_type> animal_states_write_time_;
+    std::uint64_t animal_states_generation_ = 0;
     std::int64_t next_animal_states_ns_ = 0;
     // Per member posed in remote-poses.tsv, its remote-avatar file (members no longer posed are
     // forgotten, so this holds at most as many entries as the poses file does).

@@ -25,6 +25,7 @@ void SharedState::clear_buffers() {
     received_animal_states.clear();
     animal_snapshot_count = 0;
     received_retired_items.clear();
+    ++buffers_generation;
 }
 
 }  // namespace tirramund::native

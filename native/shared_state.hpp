@@ -68,6 +68,10 @@ struct SharedState {
     std::uint64_t animal_snapshot_count = 0;                          // grows by one per file read
     std::vector<exchange::PresentationEvent> received_retired_items;  // appended; taken by the game thread
 
+    // Grows by one each time the buffers are cleared (every native start), so the worker knows that
+    // what it published before belongs to an earlier run.
+    std::uint64_t buffers_generation = 0;
+
     // Empties everything the two sides exchange except the run directory and the status text
     // (native start clears the buffers, then sets those two itself). Call with the mutex held.
     void clear_buffers();

@@ -289,6 +289,18 @@ TEST_F(FileWorkerTest, UnchangedAnimalStatesAreReadOnceAndChangesWaitForThePerio
     EXPECT_EQ(count(), std::pair(std::uint64_t{2}, std::size_t{3})) << "appended";
 }
 
+// A new start in the same run directory clears what the last run received; the file still holds the
+// host's animal table, so the new run must get it again although the file did not change.
+TEST_F(FileWorkerTest, ANewStartReadsTheUnchangedAnimalStatesAgain) {
+    put(names::kRemoteAnimalStates, stream_of({sound_event(1), sound_event(2)}));
+    worker_.cycle(0);
+    edit([](SharedState& s) { s.clear_buffers(); });  // what native start does
+    worker_.cycle(100 * kMs);
+    std::lock_guard lock(shared_.mutex);
+    EXPECT_EQ(shared_.animal_snapshot_count, 1u);
+    EXPECT_EQ(shared_.received_animal_states.size(), 2u);
+}
+
 TEST_F(FileWorkerTest, AnOversizedAnimalStatesFileIsIgnoredNotCountedAsASnapshot) {
     std::string stream = stream_of({sound_event(1)});
     stream.resize(tirramund::exchange::kRemoteAnimalStatesReadCap + 1, '\0');
