@@ -109,8 +109,9 @@ void active_cycle(AdapterSession& session, std::int64_t now) {
     expire_entries(session, inputs.owners, inputs.owners_valid, now);
     presentation_step(session, body);
     // The local pose line and the status text, stored together.
-    const std::uint64_t sequence = session.counters.sent + 1;
-    session.counters.sent = sequence;
+    // sent counts this run's pose lines; the sequence grows across runs.
+    session.counters.sent += 1;
+    const std::uint64_t sequence = ++module_state().pose_sequence;
     std::string pose_text = local_pose_text(sequence, member, pose, session.local.animation_sample);
     std::string status = active_status_text(session, {member, start.clan, start.game_player, body, pose, bot_lines}, now);
     SharedState& shared = shared_state();

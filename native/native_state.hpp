@@ -42,6 +42,11 @@ struct ModuleState {
     // grow across stops and starts. Game thread only (every event is published there).
     EventSequence event_sequence;
 
+    // The last local pose line sequence: zero at load and never reset. The bridge takes a pose only
+    // when its sequence is above the last one it read, so a run started after another (a new save, a
+    // restart after an error) must go on above the last run's poses. Game thread only.
+    std::uint64_t pose_sequence = 0;
+
     // Handed from tirramund_title_login to the next game-thread tick, consumed exactly once.
     std::atomic<std::uintptr_t> queued_title_widget{0};
 };

@@ -129,6 +129,25 @@ TEST_F(AdapterCycleTest, StopWithAPuppetThatCannotBeRestoredCountsIt) {
     EXPECT_EQ(status(), "stopped\nrestored=1/2\nkeys_released=1");
 }
 
+// The bridge takes a local pose only above the last sequence it read, so a new run (another save, a
+// restart after an error) goes on above the poses of the run before, while sent counts its own.
+TEST_F(AdapterCycleTest, ANewRunsPosesGoOnAboveTheLastRunsSequence) {
+    const auto sequence = [] {
+        const std::string line = published_pose_line();
+        return line.empty() ? 0 : std::stoull(line.substr(0, line.find('\t')));
+    };
+    const std::uint64_t last = sequence();
+    ASSERT_GT(last, 1u);
+    native::module_state().stop_requested.store(true);
+    frame();
+    ASSERT_FALSE(running());
+    start(0);
+    frames_until("active");
+    ASSERT_EQ(first_line(), "active") << status();
+    EXPECT_EQ(field("sent"), "1");
+    EXPECT_EQ(sequence(), last + 1);
+}
+
 TEST_F(AdapterCycleTest, GamePlayerLeavingTheClanEndsTheRun) {
     sim::World other(image_, objects_);
     tirramund::sim::put_weak_reference(game_player() + native::layout::offsets::kGamePlayerClan, other.address());
