@@ -16,8 +16,8 @@ from .tracks import parse_report
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 GAME_SCRIPT = os.path.join(TOP, "tests", "session", "coop_game.lua")
 # What the games play: the scenario's pieces ("coop"), or nothing of their own ("laboratory": the
-# characters move only by the laboratory's test commands, and each game plays until its run
-# directory holds END_REQUEST or its time is over).
+# characters move only by the laboratory's test commands). A game of either plays until its run
+# directory holds END_REQUEST or its time is over.
 SCENARIOS = ("coop", "laboratory")
 END_REQUEST = "scenario-end.request"
 MAX_PLAYERS = 4
@@ -318,7 +318,7 @@ class Session:
             player.poll_files()
 
     def end_game(self, player):
-        """Asks a player's game to end its play (the laboratory scenario's games watch for it)."""
+        """Asks a player's game to end its play (the games of every scenario watch for it)."""
         open(player.file(END_REQUEST), "w").close()
 
     def games_done(self):

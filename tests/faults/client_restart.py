@@ -12,8 +12,6 @@ from fault_support import FaultSession, check, checks, fail_on, log_lines, read_
 # The host drops a dead connection after its peer timeout (30 s); the restarted bridge must be
 # welcomed within this long after the kill.
 REJOIN_SECONDS = 45.0
-# The games play long enough for a welcome this long after the kill (and end sooner otherwise).
-EXPECTED_REJOIN_SECONDS = 34.0
 # A restarted bridge that stopped (refused with identity_active) is started again this much later,
 # as a launcher would.
 RESTART_PAUSE_SECONDS = 1.0
@@ -22,8 +20,7 @@ AFTER_REJOIN_SECONDS = 8.0
 
 
 def test(args):
-    seconds = 6 + EXPECTED_REJOIN_SECONDS + AFTER_REJOIN_SECONDS + 4
-    with FaultSession(args, players=3, seconds=seconds) as fault:
+    with FaultSession(args, players=3) as fault:
         session = fault.session
         fault.wait_seated()
         fault.run_for(2.0)
@@ -74,7 +71,7 @@ def test(args):
         print("host log: " + "; ".join(host_left))
         check(all(line.startswith(f"left player={number} ") for line in host_left),
               "the host dropped someone other than the killed client")
-        fault.wait_end()
+        fault.end_games()
     result = fault.figures()
     # The killed client's puppets stood still while its bridge was down; every other puppet must
     # have followed its player throughout.

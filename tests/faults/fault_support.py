@@ -22,6 +22,11 @@ from session_kit.processes import Session, find_build, read_bytes, read_json, re
 SEATING_SECONDS = 40.0
 # How often the run loop polls the players' files and calls its hook.
 POLL_SECONDS = 0.1
+# The games play at most this long (under the tests' 180 s ctest timeout). A test ends them once its
+# checks are done (end_games), so no step has to fit a game length guessed ahead for a loaded machine.
+GAME_SECONDS_CAP = 160.0
+# A game asked to end stops its module and exits within this long.
+GAME_END_SECONDS = 20.0
 
 
 class Failed(Exception):
@@ -45,7 +50,7 @@ class FaultSession:
     """A session for one fault test: start, run with a hook, stop, and keep the run directories
     when the test fails."""
 
-    def __init__(self, args, players=2, seconds=20.0, relayed=False):
+    def __init__(self, args, players=2, seconds=GAME_SECONDS_CAP, relayed=False):
         self.root = tempfile.mkdtemp(prefix="tirramund-fault-")
         self.session = Session(find_build(args.build_dir), self.root, players=players, seconds=seconds,
                                seed=args.seed, relayed=relayed)
@@ -94,8 +99,14 @@ class FaultSession:
     def wait_seated(self):
         self.run_until(self.seated, SEATING_SECONDS, "seating every player")
 
-    def wait_end(self):
-        self.run_until(self.session.games_done, self.session.seconds + 30, "the games' end")
+    def end_games(self):
+        """Ends the clients' games, then the host's (so that, as at a planned end, the clients end on
+        their own game's exit rather than on the host's going away), and waits for each to exit."""
+        for group in (self.session.clients, [self.session.host]):
+            for player in group:
+                self.session.end_game(player)
+            self.run_until(lambda: all(p.game.process.poll() is not None for p in group), GAME_END_SECONDS,
+                           "the end of " + ", ".join(f"player {p.index}'s game" for p in group))
 
     def arrivals(self, observer, since):
         """How many new poses of other players reached the observer's remote-poses.tsv since a time."""
@@ -178,5 +189,5 @@ def read_file(player, name, cap=1 << 20):
     return read_bytes(player.file(name), cap)
 
 
-__all__ = ["Failed", "FaultSession", "arguments", "check", "checks", "fail_on", "run", "is_trb1", "log_lines", "main",
-           "pose_fields", "read_file", "read_json", "rss_bytes", "write_whole"]
+__all__ = ["GAME_SECONDS_CAP", "SEATING_SECONDS", "Failed", "FaultSession", "arguments", "check", "checks", "fail_on",
+           "run", "is_trb1", "log_lines", "main", "pose_fields", "read_file", "read_json", "rss_bytes", "write_whole"]

@@ -73,7 +73,7 @@ def write_in_place(path, content, random):
 
 
 def test(args):
-    with FaultSession(args, players=2, seconds=GARBAGE_SECONDS + 10) as fault:
+    with FaultSession(args, players=2) as fault:
         session = fault.session
         fault.wait_seated()
         fault.run_for(1.0)
@@ -123,7 +123,7 @@ def test(args):
             print(f"player {p.index}: {fault.arrivals(p, since)} poses arrived in the last 2 s; native status "
                   f"'{p.native_text.splitlines()[0] if p.native_text else '-'}', bridge {p.status().get('phase')}; "
                   f"native errors seen: {p.native_errors[:3]}")
-        fault.wait_end()
+        fault.end_games()
     failures = fault.session.exit_failures()
     fail_on(failures)
 

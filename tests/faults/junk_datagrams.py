@@ -60,7 +60,7 @@ def sample_rss(fault, pid, seconds):
 
 
 def test(args):
-    with FaultSession(args, players=2, seconds=26) as fault:
+    with FaultSession(args, players=2) as fault:
         session = fault.session
         fault.wait_seated()
         host, client = session.players
@@ -109,7 +109,7 @@ def test(args):
         protocol_errors = log_lines(host, "protocol_error")
         print(f"host logged {len(protocol_errors)} protocol errors; connections dropped: "
               + ("; ".join(log_lines(host, "connections_dropped")[-3:]) or "none logged"))
-        fault.wait_end()
+        fault.end_games()
     failures = fault.session.exit_failures()
     fail_on(failures)
 

@@ -86,7 +86,7 @@ def torn_files(player):
 
 
 def round_of(args, number):
-    with FaultSession(args, players=2, seconds=16) as fault:
+    with FaultSession(args, players=2) as fault:
         session = fault.session
         fault.wait_seated()
         fault.run_for(1.0 + fault.random.uniform(*KILL_AFTER_SECONDS))

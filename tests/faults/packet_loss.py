@@ -8,14 +8,17 @@ one lost chunk spoils the avatar) arrive whole on the other side."""
 
 import time
 
-from fault_support import FaultSession, check, checks, fail_on, is_trb1, log_lines, read_file, run
+from fault_support import (GAME_SECONDS_CAP, SEATING_SECONDS, FaultSession, check, checks, fail_on, is_trb1, log_lines,
+                           read_file, run)
 
 # Every window of this length must show new poses, snapshots and avatars in both directions.
 WINDOW_SECONDS = 5.0
 
 
 def test(args):
-    with FaultSession(args, players=2, seconds=args.seconds + 10, relayed=True) as fault:
+    # The games must outlast the seating and the loss however long it is asked to last.
+    seconds = max(GAME_SECONDS_CAP, SEATING_SECONDS + args.seconds + 30)
+    with FaultSession(args, players=2, seconds=seconds, relayed=True) as fault:
         session = fault.session
         fault.wait_seated()
         host, client = session.players
@@ -66,7 +69,7 @@ def test(args):
             check(not log_lines(client, word), f"the client was {word}: " + "; ".join(log_lines(client, word)))
         check(client.status().get("avatar_received", 0) > 0 and host.status().get("avatar_received", 0) > 0,
               "no avatar was received")
-        fault.wait_end()
+        fault.end_games()
     result = fault.figures()
     for p in result["per_player"]:
         for observer, error in p["puppet_error"].items():

@@ -7,13 +7,13 @@
 --   piece <name> <text>          what a piece of the scenario did (free text after the name)
 --   final <status text on one line>
 --
--- Arguments: role ("host" or "client"), seconds to play, walk speed (units per second), the
+-- Arguments: role ("host" or "client"), seconds to play (at most: every scenario's play ends sooner
+-- once scenario-end.request appears in the run directory), walk speed (units per second), the
 -- player's place in the session (1 for the host, 2 to 4 for the clients; default 1 or 2), which
 -- picks the player's walking route, the number of players (default 2), and the scenario: "coop"
 -- (the default) runs the pieces below; "laboratory" runs none, so the characters stand where the
 -- save put them unless the laboratory's test commands (test-command.tsv, written by an outside
--- testing tool) move them, and plays until scenario-end.request appears in the run directory or
--- the time is over.
+-- testing tool) move them.
 -- TIRRAMUND_COOP_RUN must name the game's run directory (the launcher side sets it).
 
 io.stdout:setvbuf("line")
@@ -359,7 +359,7 @@ end
 
 local total_frames = math.floor(seconds * FPS)
 local frame = 0
-while frame < total_frames and not (scenario == "laboratory" and end_requested()) do
+while frame < total_frames and not end_requested() do
   -- REPORT_FRAMES paced frames take one frame time less; the pause makes up for it.
   sim.tick(REPORT_FRAMES, FPS)
   sim.sleep_ms(math.floor(1000 / FPS))
