@@ -12,8 +12,10 @@ from .processes import exit_text, read_text
 from .tracks import PuppetTrack, RealTrack, percentile
 
 # The walker must have stood still this long before its puppet counts as standing (the walk stands
-# 2.5 s between legs; the cadences need about 0.45 s, the rest is room for a loaded machine).
-STANDING_SETTLE_SECONDS = 1.5
+# 2.5 s between legs; the cadences need about 0.45 s, the rest is room for a loaded machine: on two
+# cores shared with other work a bridge was seen to go 1.7 s between two passes, which at 1.5 s
+# left a puppet standing 62 units short of its player until the pass came).
+STANDING_SETTLE_SECONDS = 2.0
 # Status counters that are gauges or rates rather than counts; they are not "counters that moved".
 NOT_COUNTERS = {"player", "participants", "tx_bytes_per_second", "rx_bytes_per_second", "max_poll_gap_ms",
                 "waiting_data_bytes", "minimum_packet_throttle"}
