@@ -32,6 +32,18 @@ bool write_file(const std::filesystem::path& path, std::string_view content) {
 
 }  // namespace
 
+LoopFiles::LoopFiles(const std::filesystem::path& run_dir)
+    : stop_request(run_dir / names::kStopRequest),
+      native_status(run_dir / names::kNativeStatus),
+      local_pose(run_dir / names::kLocalPose),
+      local_avatar(run_dir / names::kLocalAvatar),
+      local_clock(run_dir / names::kLocalClock),
+      local_meteor_sites(run_dir / names::kLocalMeteorSites),
+      clock_control(run_dir / names::kClockControl),
+      remote_owners(run_dir / names::kRemoteOwners),
+      remote_nameplates(run_dir / names::kRemoteNameplates),
+      status_json(run_dir / names::kStatusJson) {}
+
 bool PeriodicTimer::due(std::int64_t now_ns, std::int64_t interval_ns) {
     if (last_ns_ && now_ns - *last_ns_ < interval_ns) return false;
     last_ns_ = (last_ns_ && now_ns - *last_ns_ < 2 * interval_ns) ? *last_ns_ + interval_ns : now_ns;
@@ -40,6 +52,7 @@ bool PeriodicTimer::due(std::int64_t now_ns, std::int64_t interval_ns) {
 
 MainLoop::MainLoop(MainLoopSetup setup)
     : run_dir_(std::move(setup.run_dir)),
+      files_(run_dir_),
       host_(setup.host),
       transport_(setup.transport),
       lobby_(setup.lobby),
@@ -82,9 +95,8 @@ bool MainLoop::pass() {
 
 bool MainLoop::check_stop_request() {
     std::error_code error;
-    const std::filesystem::path path = file(names::kStopRequest);
-    const bool present = std::filesystem::exists(path, error);
-    if (error) throw std::filesystem::filesystem_error("exists", path, error);
+    const bool present = std::filesystem::exists(files_.stop_request, error);
+    if (error) throw std::filesystem::filesystem_error("exists", files_.stop_request, error);
     return present;
 }
 
@@ -289,7 +301,7 @@ void MainLoop::pick_up_meteor_sites(std::int64_t) {
         meteor_world_ = world;
     }
     const exchange::MeteorSites read =
-        exchange::parse_meteor_sites(exchange::read_whole_file(file(names::kLocalMeteorSites)));
+        exchange::parse_meteor_sites(exchange::read_whole_file(files_.local_meteor_sites));
     for (const auto& [id, state] : read) {
         const auto held = meteor_sites_.find(id);
         if (held != meteor_sites_.end() && held->second == state) continue;
@@ -301,7 +313,7 @@ void MainLoop::pick_up_meteor_sites(std::int64_t) {
 
 void MainLoop::pick_up_clock(std::int64_t now_ns) {
     if (host_) clock_sleep_.seats_seen(lobby_->seats());
-    const std::string raw = exchange::read_whole_file(file(names::kLocalClock));
+    const std::string raw = exchange::read_whole_file(files_.local_clock);
     if (const std::optional<exchange::ClockLine> line = exchange::parse_clock_line(raw)) {
         if (clock_sleep_.take_local(*line, raw, host_, now_ns, last_snapshot_ns_)) changed_ = true;
     }
@@ -316,7 +328,7 @@ void MainLoop::pick_up_clock(std::int64_t now_ns) {
 }
 
 void MainLoop::pick_up_native_activity(std::int64_t now_ns) {
-    const std::string status = exchange::read_whole_file(file(names::kNativeStatus));
+    const std::string status = exchange::read_whole_file(files_.native_status);
     if (!status.empty()) {
         native_seen_ns_ = now_ns;
         native_active_ = exchange::native_status_is_active(status);
@@ -329,7 +341,7 @@ void MainLoop::pick_up_native_activity(std::int64_t now_ns) {
 void MainLoop::pick_up_avatar() {
     // The offset is fixed at the first send, so nothing is tried before the welcome gave its values.
     if (!transport_->session_established()) return;
-    const std::string raw = exchange::read_whole_file(file(names::kLocalAvatar));
+    const std::string raw = exchange::read_whole_file(files_.local_avatar);
     if (raw.empty()) return;
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size());
     const std::optional<exchange::BoneSnapshot> blob = exchange::decode_bone_snapshot(bytes);
@@ -346,7 +358,7 @@ void MainLoop::pick_up_avatar() {
 
 void MainLoop::pick_up_pose(std::int64_t now_ns) {
     const std::optional<exchange::PoseLine> pose =
-        exchange::parse_pose_line(exchange::read_whole_file(file(names::kLocalPose)));
+        exchange::parse_pose_line(exchange::read_whole_file(files_.local_pose));
     if (!pose) return;
     bool idle = false;
     if (local_pose_.take(*pose, now_ns, idle) && idle) ++counters_.idle_samples_suppressed;
@@ -462,15 +474,15 @@ void MainLoop::write_clock_control(std::int64_t now_ns) {
     }
     std::string line = exchange::format_clock_control(control);
     if (!clock_sleep_.write_due(line, now_ns)) return;
-    if (write_file(file(names::kClockControl), line)) clock_sleep_.written(std::move(line), now_ns);
+    if (write_file(files_.clock_control, line)) clock_sleep_.written(std::move(line), now_ns);
 }
 
 void MainLoop::write_every_second(std::int64_t now_ns) {
     const RemoteView view = remote_view();
     const std::vector<std::uint32_t> owners = remote_owner_members(view);
-    write_file(file(names::kRemoteOwners), exchange::format_remote_owners(owners));
+    write_file(files_.remote_owners, exchange::format_remote_owners(owners));
     if (lobby_->enabled() && view.established) {
-        write_file(file(names::kRemoteNameplates), exchange::format_remote_nameplates(remote_nameplate_entries(view)));
+        write_file(files_.remote_nameplates, exchange::format_remote_nameplates(remote_nameplate_entries(view)));
     }
     write_status(now_ns);
     lobby_->write_json();
@@ -497,7 +509,7 @@ void MainLoop::write_status(std::int64_t now_ns) {
     status.transport = transport_->statistics();
     status.tx_bytes_per_second = bytes_per_second(status.transport.tx_udp_bytes, rate_tx_bytes_, now_ns - rate_since_ns_);
     status.rx_bytes_per_second = bytes_per_second(status.transport.rx_udp_bytes, rate_rx_bytes_, now_ns - rate_since_ns_);
-    if (!write_file(file(names::kStatusJson), format_running_status(status))) ++counters_.file_write_retries;
+    if (!write_file(files_.status_json, format_running_status(status))) ++counters_.file_write_retries;
     rate_tx_bytes_ = status.transport.tx_udp_bytes;
     rate_rx_bytes_ = status.transport.rx_udp_bytes;
     rate_since_ns_ = now_ns;
@@ -528,9 +540,9 @@ void MainLoop::shutdown() {
         lobby_->write_empty_assignment();
         write_file(file(names::kRemoteMeteorSites), "");
     }
-    if (lobby_->enabled()) write_file(file(names::kRemoteNameplates), "");
+    if (lobby_->enabled()) write_file(files_.remote_nameplates, "");
     write_file(file(names::kRemotePoses), "");
-    write_file(file(names::kStatusJson),
+    write_file(files_.status_json,
                format_stopped_status({role(), stop_reason_, game_exit_code_}));
     log("bridge_stopped reason=" + std::string(stop_reason_));
 }

@@ -67,6 +67,24 @@ struct MainLoopSetup {
     GameWatch watch;  // empty functions: nothing watched
 };
 
+// The run directory's files the loop reads or writes on its cadences, as full paths built once:
+// composing a path costs about as much as the file-system call it is for, and the stop request
+// is looked for on every pass.
+struct LoopFiles {
+    explicit LoopFiles(const std::filesystem::path& run_dir);
+
+    std::filesystem::path stop_request;
+    std::filesystem::path native_status;
+    std::filesystem::path local_pose;
+    std::filesystem::path local_avatar;
+    std::filesystem::path local_clock;
+    std::filesystem::path local_meteor_sites;
+    std::filesystem::path clock_control;
+    std::filesystem::path remote_owners;
+    std::filesystem::path remote_nameplates;
+    std::filesystem::path status_json;
+};
+
 // Runs every periodic step at most once per interval, the first time at once. It keeps the
 // cadence (the next period counts from the last due time) unless the loop fell a period behind.
 class PeriodicTimer {
@@ -130,6 +148,7 @@ private:
     LoopCounters reported_counters() const;
 
     std::filesystem::path run_dir_;
+    LoopFiles files_;
     bool host_;
     SessionTransport* transport_;
     LobbySeam* lobby_;

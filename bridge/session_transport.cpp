@@ -91,6 +91,7 @@ void SessionTransport::reset() {
     }
     server_ = 0;
     established_ = false;
+    unflushed_ = false;
     admission_.clear();
     connections_.clear();
     movement_gate_.clear();
@@ -190,9 +191,13 @@ void SessionTransport::poll(std::uint32_t wait_ms) {
     last_poll_ns_ = started;
 
     ENetEvent event;
+    bool drained = false;  // the last service call found nothing more, after sending what was queued
     for (int serviced = 0; serviced < kPollEventLimit; ++serviced) {
         const enet_uint32 wait = serviced == 0 ? std::min(wait_ms, kPollWaitMaxMs) : 0;
-        if (enet_host_service(host_, &event, wait) <= 0) break;
+        if (enet_host_service(host_, &event, wait) <= 0) {
+            drained = true;
+            break;
+        }
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
                 on_connect(event.peer);
@@ -219,19 +224,27 @@ void SessionTransport::poll(std::uint32_t wait_ms) {
         }
     }
 
+    // A service call that finds nothing starts by sending everything queued (ours, and ENet's own
+    // acknowledgements, pings and resends); from there on only our own sends need the flush.
+    if (drained) unflushed_ = false;
+    const std::int64_t serviced = now();
     if (is_host_) watch_half_open_peers();
-    check_application_timeout();
-    if (is_host_) check_hello_deadline();
-    send_heartbeat_if_due();
+    check_application_timeout(serviced);
+    if (is_host_) check_hello_deadline(serviced);
+    send_heartbeat_if_due(serviced);
     if (host_ != nullptr) {
-        enet_host_flush(host_);
+        flush();
         update_statistics();
     }
-    report_dropped_connections();
+    report_dropped_connections(serviced);
 }
 
+// Without anything queued a flush only walks the peers, which on an idle bridge would be most of
+// a pass's work.
 void SessionTransport::flush() {
-    if (host_ != nullptr) enet_host_flush(host_);
+    if (host_ == nullptr || !unflushed_) return;
+    enet_host_flush(host_);
+    unflushed_ = false;
 }
 
 void SessionTransport::on_connect(ENetPeer* peer) {
@@ -316,12 +329,16 @@ void SessionTransport::on_connection_closed(ConnectionId id, const std::string& 
 }
 
 std::string SessionTransport::peer_reason_suffix(const Connection& connection) const {
-    return connection.stats_text + " max_poll_gap_ms=" + std::to_string(stats_.max_poll_gap_ms);
+    std::string suffix;
+    if (connection.seen_connected) {
+        suffix = " rtt_ms=" + std::to_string(connection.rtt_ms) + " waiting_bytes=" +
+                 std::to_string(connection.waiting_bytes) + " throttle=" + std::to_string(connection.throttle);
+    }
+    return suffix + " max_poll_gap_ms=" + std::to_string(stats_.max_poll_gap_ms);
 }
 
-void SessionTransport::check_application_timeout() {
+void SessionTransport::check_application_timeout(std::int64_t current) {
     const std::int64_t limit_ns = config_.peer_timeout_ms * kNsPerMs;
-    const std::int64_t current = now();
     std::vector<ConnectionId> silent;
     for (const auto& [id, connection] : connections_)
         if (current - connection.last_receive_ns > limit_ns) silent.push_back(id);
@@ -367,9 +384,8 @@ void SessionTransport::watch_half_open_peers() {
 
 // A connection that completed ENet's handshake but is not admitted soon after (it never said
 // `hello`, or was refused and lingers) gives its slot back.
-void SessionTransport::check_hello_deadline() {
+void SessionTransport::check_hello_deadline(std::int64_t current) {
     const std::int64_t limit_ns = config_.hello_timeout_ms * kNsPerMs;
-    const std::int64_t current = now();
     std::vector<ConnectionId> late;
     for (const auto& [id, connection] : connections_)
         if (current - connection.connected_ns > limit_ns && admission_.admitted(id) == nullptr) late.push_back(id);
@@ -383,9 +399,8 @@ void SessionTransport::check_hello_deadline() {
     }
 }
 
-void SessionTransport::report_dropped_connections() {
+void SessionTransport::report_dropped_connections(std::int64_t current) {
     if (dropped_unreported_.empty()) return;
-    const std::int64_t current = now();
     if (last_dropped_report_ns_ && current - *last_dropped_report_ns_ < kDroppedReportIntervalNs) return;
     for (const auto& [reason, count] : dropped_unreported_) {
         TransportEvent event;
@@ -398,9 +413,8 @@ void SessionTransport::report_dropped_connections() {
     last_dropped_report_ns_ = current;
 }
 
-void SessionTransport::send_heartbeat_if_due() {
+void SessionTransport::send_heartbeat_if_due(std::int64_t current) {
     if (!established_ || host_ == nullptr) return;
-    const std::int64_t current = now();
     if (current - last_heartbeat_ns_ < kHeartbeatIntervalNs) return;
     WireMessage heartbeat;
     heartbeat.kind = kind_byte(MessageKind::heartbeat);
@@ -423,9 +437,11 @@ void SessionTransport::update_statistics() {
         stats_.waiting_data_bytes += peer.totalWaitingData;
         stats_.minimum_packet_throttle = std::min<std::uint32_t>(stats_.minimum_packet_throttle, peer.packetThrottle);
         if (const auto found = connections_.find(id_of(&peer)); found != connections_.end()) {
-            found->second.stats_text = " rtt_ms=" + std::to_string(peer.roundTripTime) +
-                                       " waiting_bytes=" + std::to_string(peer.totalWaitingData) +
-                                       " throttle=" + std::to_string(peer.packetThrottle);
+            Connection& connection = found->second;
+            connection.rtt_ms = peer.roundTripTime;
+            connection.waiting_bytes = static_cast<std::uint32_t>(peer.totalWaitingData);
+            connection.throttle = peer.packetThrottle;
+            connection.seen_connected = true;
         }
     }
     accumulate_wrapping(stats_.tx_udp_bytes, seen_sent_data_, host_->totalSentData);
@@ -454,6 +470,7 @@ bool SessionTransport::send_frame(ENetPeer* peer, const WireMessage& message) {
         return false;
     }
     ++stats_.tx_messages;
+    unflushed_ = true;
     return true;
 }
 
@@ -462,8 +479,10 @@ void SessionTransport::send_reject(ConnectionId id, std::string_view word) {
     reject.kind = kind_byte(MessageKind::reject);
     reject.payload.assign(word.begin(), word.end());
     send_frame(id, reject);
-    if (const auto found = connections_.find(id); found != connections_.end() && found->second.peer != nullptr)
+    if (const auto found = connections_.find(id); found != connections_.end() && found->second.peer != nullptr) {
         enet_peer_disconnect_later(found->second.peer, static_cast<enet_uint32>(DisconnectCode::rejected));
+        unflushed_ = true;
+    }
 }
 
 std::uint32_t SessionTransport::sending_player(std::uint32_t player) const {

@@ -99,7 +99,8 @@ public:
     // reported as `connections_dropped` events.
     void poll(std::uint32_t wait_ms);
     // Hands to the network at once what the sends since the last poll queued, without waiting or
-    // receiving. The loop calls it before its pause so a pass's sends do not wait for the next poll.
+    // receiving; nothing when no send queued anything since. The loop calls it before its pause so
+    // a pass's sends do not wait for the next poll.
     void flush();
 
     // Moves the queued events out, oldest first.
@@ -160,7 +161,11 @@ private:
         _ENetPeer* peer = nullptr;
         std::int64_t connected_ns = 0;  // ENet's connect (or the client's open)
         std::int64_t last_receive_ns = 0;
-        std::string stats_text;  // " rtt_ms=.. waiting_bytes=.. throttle=.."
+        // As the last poll saw them; put into words only when a reason needs them.
+        std::uint32_t rtt_ms = 0;
+        std::uint32_t waiting_bytes = 0;
+        std::uint32_t throttle = 0;
+        bool seen_connected = false;
     };
 
     std::int64_t now() const { return clock_(); }
@@ -171,11 +176,11 @@ private:
     void on_receive(ConnectionId id, std::span<const std::uint8_t> bytes);
     void on_connection_closed(ConnectionId id, const std::string& reason);
     void drop_for_protocol_error(ConnectionId id, const std::string& word);
-    void check_application_timeout();
+    void check_application_timeout(std::int64_t current);
     void watch_half_open_peers();
-    void check_hello_deadline();
-    void report_dropped_connections();
-    void send_heartbeat_if_due();
+    void check_hello_deadline(std::int64_t current);
+    void report_dropped_connections(std::int64_t current);
+    void send_heartbeat_if_due(std::int64_t current);
     void update_statistics();
 
     // Receive rules (transport_receive.cpp).
@@ -200,6 +205,8 @@ private:
     // before `due_ns`, or before now when no due time is given.
     bool pass_gate(std::map<std::uint32_t, std::int64_t>& gate, std::uint32_t player,
                    std::optional<std::int64_t> due_ns);
+    // " rtt_ms=.. waiting_bytes=.. throttle=.." as the last poll saw the connection (nothing before
+    // it was seen connected), then " max_poll_gap_ms=..".
     std::string peer_reason_suffix(const Connection& connection) const;
 
     BridgeConfig config_;
@@ -224,6 +231,7 @@ private:
     std::uint64_t last_snapshot_sequence_ = 0;                          // client
 
     std::vector<TransportEvent> events_;
+    bool unflushed_ = false;  // a send queued data that no flush or service has handed over yet
 
     // Host: peer slot -> the peer seen there in ENet's handshake at the last poll.
     struct HalfOpenPeer {

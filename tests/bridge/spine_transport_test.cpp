@@ -294,6 +294,23 @@ TEST(SpineTransport, BroadcastsWithNobodyToReachSucceed) {
     EXPECT_TRUE(h.send_presentation(3, 5, bytes_of("two's"), 2, 0));
 }
 
+// flush() hands over what was sent since the last poll without servicing again, on every round:
+// a poll that found nothing to send, or a flush with nothing queued, must not leave a later send
+// waiting for the next poll.
+TEST(SpineTransport, FlushHandsOverEachSendWithoutAnotherPoll) {
+    auto host = make_host();
+    auto client = join(*host, test_config(identity(1)));
+    SessionTransport& h = **host;
+    for (std::uint64_t sequence = 1; sequence <= 3; ++sequence) {
+        host->service();
+        h.flush();  // nothing queued
+        ASSERT_TRUE(h.send_movement(sequence, 5, "h", 0, true, static_cast<std::int64_t>(sequence) * kSendGateNs));
+        h.flush();
+        ASSERT_TRUE(pump_until({client.get()}, [&] { return client->count(Type::movement) == sequence; }))
+            << sequence;
+    }
+}
+
 TEST(SpineTransport, SendGatesAndPreconditions) {
     auto host = make_host();
     auto client = join(*host, test_config(identity(1)));
