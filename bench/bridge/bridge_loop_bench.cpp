@@ -5,7 +5,8 @@
 //   the floor those cadences allow, measured in the same run from when the host's pickups and the
 //   client's remote-file passes actually ran;
 // - a crashed client restarted under its identity: how long the host refuses it;
-// - idle CPU: a connected client bridge with nothing to do, over 10 s;
+// - idle CPU: a connected bridge pair with nothing to do, over 10 s, beside the floor of the loop's
+//   pause alone;
 // - the per-sample pose rule, as a micro-benchmark.
 
 #include <benchmark/benchmark.h>
@@ -50,22 +51,13 @@ std::string pose_line(std::uint64_t sequence) {
     return line.str();
 }
 
-// utime + stime of a process, in seconds.
+// Time a process's main thread spent on a CPU, in seconds, from the scheduler's nanosecond
+// account (the clock ticks of /proc/<pid>/stat are 10 ms, a tenth of an idle bridge's second).
 double cpu_seconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t close = content.rfind(')');
-    std::istringstream fields(content.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int index = 3; fields >> field; ++index) {
-        if (index == 14) utime = std::stoull(field);
-        if (index == 15) {
-            stime = std::stoull(field);
-            break;
-        }
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+    unsigned long long on_cpu_ns = 0;
+    in >> on_cpu_ns;
+    return static_cast<double>(on_cpu_ns) / 1e9;
 }
 
 struct ConnectedPair {
@@ -314,6 +306,8 @@ void BM_CrashedClientRejoin(benchmark::State& state) {
 }
 BENCHMARK(BM_CrashedClientRejoin)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Both bridges of a connected pair with nothing to do, beside a process that only pauses as the
+// loop does between passes (5 ms at a time), over the same 10 s: the pause alone is the floor.
 void BM_IdleConnectedBridgeCpu(benchmark::State& state) {
     for (auto _ : state) {
         ConnectedPair pair;
@@ -321,13 +315,16 @@ void BM_IdleConnectedBridgeCpu(benchmark::State& state) {
             state.SkipWithError("bridges did not connect");
             return;
         }
-        const pid_t pid = pair.client->process().pid();
-        const double before = cpu_seconds(pid);
+        ChildProcess floor(TIRRAMUND_PASS_PAUSE_FLOOR_BINARY, {});
+        std::this_thread::sleep_for(1s);
+        const pid_t pids[] = {pair.host.process().pid(), pair.client->process().pid(), floor.pid()};
+        double before[3];
+        for (int i = 0; i < 3; ++i) before[i] = cpu_seconds(pids[i]);
         const auto start = Clock::now();
         std::this_thread::sleep_for(10s);
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        state.counters["client_cpu_percent"] = 100.0 * (cpu_seconds(pid) - before) / wall;
-        state.counters["host_cpu_seconds_total"] = cpu_seconds(pair.host.process().pid());
+        const char* names[] = {"host_cpu_percent", "client_cpu_percent", "floor_cpu_percent"};
+        for (int i = 0; i < 3; ++i) state.counters[names[i]] = 100.0 * (cpu_seconds(pids[i]) - before[i]) / wall;
     }
 }
 BENCHMARK(BM_IdleConnectedBridgeCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -258,11 +258,12 @@ def bridge_pair(build, root, rng):
     return processes
 
 
-def floor_and_idle(build, rng):
+def floor_and_idle(build, rng, pause_floor):
     """Single poses, each written at a random phase once the last one arrived, through several
     bridge pairs: the latency file to file with nothing but the cadences in the way. Then the last
-    pair idles: CPU of each bridge."""
-    latencies, missed, idle = [], 0, []
+    pair idles: CPU of each bridge, and of a process that only pauses 5 ms at a time as the loop
+    does between passes (the floor of an idle bridge; None when it is not built)."""
+    latencies, missed, idle, idle_floor = [], 0, [], None
     for pair in range(FLOOR_PAIRS):
         root = tempfile.mkdtemp(prefix="tirramund-bench-floor-")
         processes = bridge_pair(build, root, rng)
@@ -284,19 +285,25 @@ def floor_and_idle(build, rng):
             latencies += got
             missed += FLOOR_POSES_PER_PAIR - len(got)
             if pair == FLOOR_PAIRS - 1:
+                pauser = subprocess.Popen([pause_floor]) if os.path.exists(pause_floor) else None
                 time.sleep(1.0)
-                start = [cpu_seconds(p.pid) for p in processes]
+                measured = processes + ([pauser] if pauser else [])
+                start = [cpu_seconds(p.pid) for p in measured]
                 began = time.monotonic()
                 time.sleep(IDLE_SECONDS)
                 seconds = time.monotonic() - began
-                idle = [100.0 * (cpu_seconds(p.pid) - s) / seconds for p, s in zip(processes, start)]
+                idle = [100.0 * (cpu_seconds(p.pid) - s) / seconds for p, s in zip(measured, start)]
+                if pauser:
+                    idle_floor = idle.pop()
+                    pauser.kill()
+                    pauser.wait()
         finally:
             watch.stop()
             for p in processes:
                 signal_group(p, 15)
                 p.wait(timeout=10)
             shutil.rmtree(root, ignore_errors=True)
-    return {"latencies": latencies, "missed": missed, "idle_cpu_percent": idle}
+    return {"latencies": latencies, "missed": missed, "idle_cpu_percent": idle, "idle_floor_cpu_percent": idle_floor}
 
 
 def ms(value):
@@ -314,10 +321,11 @@ def main():
     rng = random.Random(args.seed)
     report = {}
 
-    floor = floor_and_idle(build, rng)
+    floor = floor_and_idle(build, rng, os.path.join(args.build_dir, "bench", "bridge", "pass_pause_floor"))
     f_median, f_p99 = percentile(floor["latencies"], 0.5), percentile(floor["latencies"], 0.99)
     report["floor"] = {"poses": len(floor["latencies"]), "missed": floor["missed"], "median_ms": f_median,
-                       "p99_ms": f_p99, "idle_bridge_cpu_percent": floor["idle_cpu_percent"]}
+                       "p99_ms": f_p99, "idle_bridge_cpu_percent": floor["idle_cpu_percent"],
+                       "idle_pause_floor_cpu_percent": floor["idle_floor_cpu_percent"]}
 
     runs = {}
     for players in (2, 3, 4):
@@ -359,7 +367,9 @@ def main():
         workers = " ".join(f"{run['cpu'].get(('worker', i), 0):.2f}" for i in range(1, players + 1))
         print(f"  {players} players: bridges {bridges}; workers {workers}")
     idle = floor["idle_cpu_percent"]
-    print(f"  idle connected bridges (host, client): {idle[0]:.2f} {idle[1]:.2f} "
+    pause = floor["idle_floor_cpu_percent"]
+    pause_text = f"; the 5 ms pause alone {pause:.2f}" if pause is not None else ""
+    print(f"  idle connected bridges (host, client): {idle[0]:.2f} {idle[1]:.2f}{pause_text} "
           f"(goal at most {IDLE_CPU_GOAL_PERCENT} each)")
     report["cpu_percent"] = {str(n): {f"{k[0]}_{k[1]}": v for k, v in run["cpu"].items()} for n, run in runs.items()}
 
