@@ -87,6 +87,9 @@ bool MainLoop::pass() {
     if (pickup_timer_.due(now, kPickupIntervalNs)) local_pickup(now);
     send_own_pose(now);
     if (host_) host_relay(now);
+    // The pass's poses and avatars leave now, not after the remote files are written: a peer
+    // whose pass polls in the meantime would otherwise miss them by a whole period.
+    transport_->flush();
     if (remote_files_timer_.due(now, kRemoteFilesIntervalNs)) write_remote_files();
     if (lobby_->enabled() && clock_control_timer_.due(now, kClockControlIntervalNs)) write_clock_control(now);
     if (status_timer_.due(now, kStatusIntervalNs)) write_every_second(now);
