@@ -15,14 +15,20 @@ Run: bench/session/session_bench.py --build-dir build/dev [--seconds 20] [--json
 """
 
 import argparse
+import bisect
+import ctypes
+import ctypes.util
 import json
 import math
 import os
 import random
+import select
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -189,18 +195,97 @@ def replay_error(real, puppet_points, delay_s):
             "samples": len(gaps)}
 
 
+IN_OPEN = 0x00000020
+PICKUP_MARK = "local-avatar.bin"
+
+
+class PickupWatch:
+    """When each player's bridge ran its 50 ms pickup, stamped as inotify sees it open
+    local-avatar.bin: only the bridge reads that file (the module replaces it whole), once per
+    pickup while connected, and it writes its remote files in the same pass, their 50 ms timer
+    starting with the pickup's."""
+
+    def __init__(self):
+        libc = ctypes.CDLL(ctypes.util.find_library("c") or "libc.so.6", use_errno=True)
+        self._libc = libc
+        self.fd = libc.inotify_init1(os.O_CLOEXEC | os.O_NONBLOCK)
+        if self.fd < 0:
+            raise OSError(ctypes.get_errno(), "inotify_init1")
+        self.players = {}  # watch descriptor -> player index
+        self.times = {}    # player index -> pickup times, oldest first
+        self.lock = threading.Lock()
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+
+    def add(self, index, directory):
+        wd = self._libc.inotify_add_watch(self.fd, os.fsencode(directory), IN_OPEN)
+        if wd < 0:
+            raise OSError(ctypes.get_errno(), "inotify_add_watch " + directory)
+        self.players[wd] = index
+        self.times.setdefault(index, [])
+
+    def start(self):
+        self._thread.start()
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join(timeout=2)
+        os.close(self.fd)
+
+    def _run(self):
+        while not self._stop.is_set():
+            ready, _, _ = select.select([self.fd], [], [], 0.1)
+            if not ready:
+                continue
+            try:
+                data = os.read(self.fd, 65536)
+            except BlockingIOError:
+                continue
+            now = time.monotonic()
+            offset = 0
+            while offset + 16 <= len(data):
+                wd, _mask, _cookie, length = struct.unpack_from("iIII", data, offset)
+                name = data[offset + 16:offset + 16 + length].rstrip(b"\0").decode("utf-8", "replace")
+                offset += 16 + length
+                if wd in self.players and name == PICKUP_MARK:
+                    with self.lock:
+                        self.times[self.players[wd]].append(now)
+
+    def floor(self, written, writer, observer):
+        """Milliseconds from each write to where a zero-time hand-over would show it: the observer's
+        first pass at or after the writer's first pickup at or after the write. A write whose next
+        write reaches that same pickup is skipped (the floor loses it too)."""
+        with self.lock:
+            picks, passes = list(self.times.get(writer, [])), list(self.times.get(observer, []))
+        def first(times, at):
+            found = bisect.bisect_left(times, at)
+            return times[found] if found < len(times) else None
+        result = []
+        picked = [first(picks, at) for at in written]
+        for index, at in enumerate(written):
+            if picked[index] is None or (index + 1 < len(written) and picked[index + 1] == picked[index]):
+                continue
+            shown = first(passes, picked[index])
+            if shown is not None:
+                result.append((shown - at) * 1000.0)
+        return result
+
+
 def play(build, players, seconds):
     """One session of `players`; its figures, CPU, bytes against message bytes."""
     root = tempfile.mkdtemp(prefix="tirramund-bench-")
     session = Session(build, root, players=players, seconds=seconds)
     watch = PoseWatch()
+    pickups = PickupWatch()
     for p in session.players:
         os.makedirs(p.run_dir)
         watch.add(p.index, p.run_dir)
+        pickups.add(p.index, p.run_dir)
     meter = CpuMeter()
     try:
         session.start()
         watch.start()
+        pickups.start()
         deadline = time.monotonic() + SEATING_SECONDS
         while not all(p.game.played() for p in session.players):
             if time.monotonic() > deadline:
@@ -223,17 +308,23 @@ def play(build, players, seconds):
     finally:
         session.stop()
         watch.stop()
+        pickups.stop()
     result = figures.build(session, watch)
-    latencies, roads = [], {}
+    latencies, roads, floors, road_floors = [], {}, [], {}
     for p in session.players:
+        with watch.lock:
+            written = sorted(t for t, _ in watch.local.get(p.index, {}).values() if since <= t <= until - 1.0)
         for o in session.players:
             if o is not p:
                 values = watch.latencies(o.index, p.index, p.player_number(), since)
                 latencies += values
                 roads.setdefault(f"{p.role} to {o.role}", []).extend(values)
+                floor = pickups.floor(written, p.index, o.index)
+                floors += floor
+                road_floors.setdefault(f"{p.role} to {o.role}", []).extend(floor)
     shutil.rmtree(root, ignore_errors=True)
     return {"session": session, "figures": result, "cpu": cpu, "bytes": bytes_, "latencies": latencies, "roads": roads,
-            "failures": session.exit_failures()}
+            "floor": floors, "road_floors": road_floors, "failures": session.exit_failures()}
 
 
 def bridge_pair(build, root, rng):
@@ -339,13 +430,26 @@ def main():
     print(f"  floor:     median {ms(f_median)}, p99 {ms(f_p99)} over {len(floor['latencies'])} poses "
           f"({floor['missed']} missed)")
     if s_median and f_median:
-        print(f"  ratio: median {s_median / f_median:.2f}x, p99 {s_p99 / f_p99:.2f}x (goal at most {LATENCY_GOAL:.2f}x)")
+        print(f"  ratio: median {s_median / f_median:.2f}x, p99 {s_p99 / f_p99:.2f}x")
+    # The single poses' floor rests on the few phases its bridge pairs happened to start at (a
+    # pair's two 50 ms cadences keep their phase), so it swings by several milliseconds from run to
+    # run; the session's own floor takes the phases the session's bridges really ran at.
+    c_median, c_p99 = percentile(four["floor"], 0.5), percentile(four["floor"], 0.99)
+    print(f"  floor of the same session's cadences: median {ms(c_median)}, p99 {ms(c_p99)} over "
+          f"{len(four['floor'])} poses")
+    if s_median and c_median:
+        print(f"  ratio: median {s_median / c_median:.2f}x, p99 {s_p99 / c_p99:.2f}x (goal at most {LATENCY_GOAL:.2f}x)")
     report["latency"] = {"streaming_median_ms": s_median, "streaming_p99_ms": s_p99,
-                         "poses": len(four["latencies"]), "roads": {}}
+                         "poses": len(four["latencies"]), "session_floor_median_ms": c_median,
+                         "session_floor_p99_ms": c_p99, "roads": {}}
     for road, values in sorted(four["roads"].items()):
+        road_floor = four["road_floors"].get(road, [])
         print(f"    {road}: median {ms(percentile(values, 0.5))}, p99 {ms(percentile(values, 0.99))} "
-              f"over {len(values)} poses")
-        report["latency"]["roads"][road] = {"median_ms": percentile(values, 0.5), "p99_ms": percentile(values, 0.99)}
+              f"over {len(values)} poses; its floor median {ms(percentile(road_floor, 0.5))}, "
+              f"p99 {ms(percentile(road_floor, 0.99))}")
+        report["latency"]["roads"][road] = {"median_ms": percentile(values, 0.5), "p99_ms": percentile(values, 0.99),
+                                            "floor_median_ms": percentile(road_floor, 0.5),
+                                            "floor_p99_ms": percentile(road_floor, 0.99)}
 
     delay_ms = (f_median or 0.0) + sum(CADENCE_DELAY_MS.values())
     print(f"puppet error (4 players) against a perfect replay delayed by the cadences ({delay_ms:.0f} ms: "
