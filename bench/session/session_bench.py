@@ -16,26 +16,21 @@ Run: bench/session/session_bench.py --build-dir build/dev [--seconds 20] [--json
 
 import argparse
 import bisect
-import ctypes
-import ctypes.util
 import json
 import math
 import os
 import random
-import select
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(TOP, "scripts"))
 
 from session_kit import figures  # noqa: E402
-from session_kit.pose_watch import PoseWatch  # noqa: E402
+from session_kit.pose_watch import DirectoryWatch, PoseWatch  # noqa: E402
 from session_kit.processes import Session, find_build, free_udp_port, read_json, signal_group  # noqa: E402
 from session_kit.tracks import RealTrack, distance, percentile  # noqa: E402
 
@@ -199,57 +194,26 @@ IN_OPEN = 0x00000020
 PICKUP_MARK = "local-avatar.bin"
 
 
-class PickupWatch:
+class PickupWatch(DirectoryWatch):
     """When each player's bridge ran its 50 ms pickup, stamped as inotify sees it open
     local-avatar.bin: only the bridge reads that file (the module replaces it whole), once per
     pickup while connected, and it writes its remote files in the same pass, their 50 ms timer
     starting with the pickup's."""
 
+    MASK = IN_OPEN
+
     def __init__(self):
-        libc = ctypes.CDLL(ctypes.util.find_library("c") or "libc.so.6", use_errno=True)
-        self._libc = libc
-        self.fd = libc.inotify_init1(os.O_CLOEXEC | os.O_NONBLOCK)
-        if self.fd < 0:
-            raise OSError(ctypes.get_errno(), "inotify_init1")
-        self.players = {}  # watch descriptor -> player index
-        self.times = {}    # player index -> pickup times, oldest first
-        self.lock = threading.Lock()
-        self._stop = threading.Event()
-        self._thread = threading.Thread(target=self._run, daemon=True)
+        super().__init__()
+        self.times = {}  # player index -> pickup times, oldest first
 
     def add(self, index, directory):
-        wd = self._libc.inotify_add_watch(self.fd, os.fsencode(directory), IN_OPEN)
-        if wd < 0:
-            raise OSError(ctypes.get_errno(), "inotify_add_watch " + directory)
-        self.players[wd] = index
+        super().add(index, directory)
         self.times.setdefault(index, [])
 
-    def start(self):
-        self._thread.start()
-
-    def stop(self):
-        self._stop.set()
-        self._thread.join(timeout=2)
-        os.close(self.fd)
-
-    def _run(self):
-        while not self._stop.is_set():
-            ready, _, _ = select.select([self.fd], [], [], 0.1)
-            if not ready:
-                continue
-            try:
-                data = os.read(self.fd, 65536)
-            except BlockingIOError:
-                continue
-            now = time.monotonic()
-            offset = 0
-            while offset + 16 <= len(data):
-                wd, _mask, _cookie, length = struct.unpack_from("iIII", data, offset)
-                name = data[offset + 16:offset + 16 + length].rstrip(b"\0").decode("utf-8", "replace")
-                offset += 16 + length
-                if wd in self.players and name == PICKUP_MARK:
-                    with self.lock:
-                        self.times[self.players[wd]].append(now)
+    def _event(self, index, directory, name, now):
+        if name == PICKUP_MARK:
+            with self.lock:
+                self.times[index].append(now)
 
     def floor(self, written, writer, observer):
         """Milliseconds from each write to where a zero-time hand-over would show it: the observer's

@@ -29,8 +29,11 @@ def pose_fields(tokens):
         return None
 
 
-class PoseWatch:
-    """Watches every player's run directory from one thread."""
+class DirectoryWatch:
+    """An inotify watch on several run directories, read by one thread that stamps each event with
+    the monotonic time it arrived and hands it to `_event`. Subclasses set `MASK`."""
+
+    MASK = 0
 
     def __init__(self):
         libc = ctypes.CDLL(ctypes.util.find_library("c") or "libc.so.6", use_errno=True)
@@ -40,19 +43,14 @@ class PoseWatch:
             raise OSError(ctypes.get_errno(), "inotify_init1")
         self.directories = {}  # watch descriptor -> (player index, directory)
         self.lock = threading.Lock()
-        self.local = {}        # player index -> {sequence: (time, position)}
-        self.remote = {}       # observer index -> {(player number, sequence): (time, position)}
-        self.line_bytes = {}   # (observer index, player number) -> bytes of the pose lines seen
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._run, daemon=True)
 
     def add(self, index, directory):
-        wd = self._libc.inotify_add_watch(self.fd, os.fsencode(directory), IN_MOVED_TO | IN_CLOSE_WRITE)
+        wd = self._libc.inotify_add_watch(self.fd, os.fsencode(directory), self.MASK)
         if wd < 0:
             raise OSError(ctypes.get_errno(), "inotify_add_watch " + directory)
         self.directories[wd] = (index, directory)
-        self.local.setdefault(index, {})
-        self.remote.setdefault(index, {})
 
     def start(self):
         self._thread.start()
@@ -77,9 +75,33 @@ class PoseWatch:
                 wd, _mask, _cookie, length = struct.unpack_from("iIII", data, offset)
                 name = data[offset + 16:offset + 16 + length].rstrip(b"\0").decode("utf-8", "replace")
                 offset += 16 + length
-                if wd in self.directories and name in (LOCAL_POSE, REMOTE_POSES):
+                if wd in self.directories:
                     index, directory = self.directories[wd]
-                    self._take(index, os.path.join(directory, name), name, now)
+                    self._event(index, directory, name, now)
+
+    def _event(self, index, directory, name, now):
+        raise NotImplementedError
+
+
+class PoseWatch(DirectoryWatch):
+    """Watches every player's run directory from one thread."""
+
+    MASK = IN_MOVED_TO | IN_CLOSE_WRITE
+
+    def __init__(self):
+        super().__init__()
+        self.local = {}        # player index -> {sequence: (time, position)}
+        self.remote = {}       # observer index -> {(player number, sequence): (time, position)}
+        self.line_bytes = {}   # (observer index, player number) -> bytes of the pose lines seen
+
+    def add(self, index, directory):
+        super().add(index, directory)
+        self.local.setdefault(index, {})
+        self.remote.setdefault(index, {})
+
+    def _event(self, index, directory, name, now):
+        if name in (LOCAL_POSE, REMOTE_POSES):
+            self._take(index, os.path.join(directory, name), name, now)
 
     def _take(self, index, path, name, now):
         try:
