@@ -5,10 +5,14 @@
 // (member selection, then the active cycle: local pose, clan records, remote players, status text).
 
 #include <cstdint>
+#include <string_view>
 
 #include "native/adapter_session.hpp"
 
 namespace tirramund::native {
+
+// The status text after an exception that is not a standard one.
+inline constexpr std::string_view kNativeTickException = "ERROR: native tick exception";
 
 // One tick of the session with the world the game just ticked. Does nothing unless the running flag
 // is set. Throws what its steps raise; the tick detour turns that into the end of the run.

@@ -41,7 +41,8 @@ std::string start(LuaArguments& args, bool spectator) {
     state.session = std::make_unique<AdapterSession>(
         SessionStart{image, clan, game_player, spectator, member, combat_laboratory});
     state.stop_requested.store(false);
-    // The shared state for the worker: this run's directory, empty buffers, "queued".
+    // The shared state for the worker: this run's directory, empty buffers (a new generation of
+    // them), "queued".
     {
         SharedState& shared = shared_state();
         std::lock_guard lock(shared.mutex);

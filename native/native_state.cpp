@@ -26,6 +26,20 @@ void publish_status(std::string text) {
     shared.status_text = std::move(text);
 }
 
+std::uint64_t buffers_generation() {
+    SharedState& shared = shared_state();
+    std::lock_guard lock(shared.mutex);
+    return shared.buffers_generation;
+}
+
+bool publish_status_for(std::uint64_t generation, std::string text) {
+    SharedState& shared = shared_state();
+    std::lock_guard lock(shared.mutex);
+    if (shared.buffers_generation != generation) return false;
+    shared.status_text = std::move(text);
+    return true;
+}
+
 std::string status_text() {
     SharedState& shared = shared_state();
     std::lock_guard lock(shared.mutex);

@@ -20,13 +20,22 @@
 
 namespace tirramund::native {
 
+// A title login handed from tirramund_title_login to the next game-thread tick. It belongs to the
+// title state it was queued in, which a start commit ends: generation is the shared buffers'
+// generation (advanced by every start) at the moment it was queued.
+struct QueuedTitleLogin {
+    std::uintptr_t widget = 0;
+    GameImage image;
+    std::uint64_t generation = 0;
+};
+
 struct ModuleState {
     // Serialises native start, spectator start and title login, which the scripts may call from
     // several threads at once; the game thread never takes it.
     std::mutex control_mutex;
 
-    // Committed by a start or a title login while the running flag is clear (the title login's
-    // game-thread part reads it).
+    // Committed by a start or a title login while the running flag is clear (the queued title login
+    // carries its own copy to the game thread).
     GameImage image;
 
     // The session of the current or last run; null before the first start. Native start replaces it
@@ -47,8 +56,10 @@ struct ModuleState {
     // restart after an error) must go on above the last run's poses. Game thread only.
     std::uint64_t pose_sequence = 0;
 
-    // Handed from tirramund_title_login to the next game-thread tick, consumed exactly once.
-    std::atomic<std::uintptr_t> queued_title_widget{0};
+    // Handed from tirramund_title_login to the next game-thread tick, consumed exactly once: the
+    // export exchanges in a new record (freeing one the tick never took), the tick exchanges in null
+    // and owns what it took.
+    std::atomic<QueuedTitleLogin*> queued_title_login{nullptr};
 };
 
 ModuleState& module_state();
@@ -60,6 +71,14 @@ AdapterSession* running_session();
 
 // Replaces the status text whole under the status mutex.
 void publish_status(std::string text);
+
+// The shared buffers' generation, read under the status mutex.
+std::uint64_t buffers_generation();
+
+// Replaces the status text whole, but only while no start has committed since that generation of
+// the shared buffers: what a title login reports never lands on a run started meanwhile. Returns
+// whether it did.
+bool publish_status_for(std::uint64_t generation, std::string text);
 
 // A copy of the status text taken under the status mutex.
 std::string status_text();

@@ -69,7 +69,8 @@ struct SharedState {
     std::vector<exchange::PresentationEvent> received_retired_items;  // appended; taken by the game thread
 
     // Grows by one each time the buffers are cleared (every native start), so the worker knows that
-    // what it published before belongs to an earlier run.
+    // what it published before belongs to an earlier run, and a title login queued before knows
+    // that the run going on is not its own.
     std::uint64_t buffers_generation = 0;
 
     // Empties everything the two sides exchange except the run directory and the status text

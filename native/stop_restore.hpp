@@ -16,8 +16,8 @@ struct RestoreReport {
     bool keys_released = true;   // every needed laboratory key release succeeded
 };
 
-// Runs inside the tick (stop request, or after a standard exception); session is null when no run is
-// going on (a failed title login), and then nothing is restored. Publishes the stopped text with the
+// Runs inside the tick (stop request, or after a standard exception); with a null session nothing is
+// restored. Publishes the stopped text with the
 // restore counts, or final_status when given (the exception's message), and only then clears the
 // running and stop request flags, so a start that follows at once is never overwritten by this run's
 // last text. May throw if handing back fails in a way the restore cannot count.

@@ -13,8 +13,6 @@
 namespace tirramund::native {
 namespace {
 
-constexpr const char* kNativeTickException = "ERROR: native tick exception";
-
 // Every text is published before the running flag clears, so a start that follows at once keeps
 // its own status text.
 void end_after_exception(AdapterSession* session, const char* message) noexcept {
@@ -33,7 +31,7 @@ void end_after_exception(AdapterSession* session, const char* message) noexcept 
 
 void end_without_restore() noexcept {
     try {
-        publish_status(kNativeTickException);
+        publish_status(std::string(kNativeTickException));
     } catch (...) {
     }
     module_state().running.store(false);
@@ -43,10 +41,11 @@ void end_without_restore() noexcept {
 
 void TIRRAMUND_GAME_ABI world_tick_detour(std::uintptr_t world, std::int32_t tick_type, float delta_seconds) {
     trampoline_as<WorldTickFunction>(Hook::world_tick)(world, tick_type, delta_seconds);
+    // A title login never ends a run: it reports its own outcome, and a failed one skips this
+    // frame's adapter tick.
+    if (!run_queued_title_login()) return;
     AdapterSession* session = nullptr;
     try {
-        // A failed title login skips this frame's adapter tick.
-        run_queued_title_login();
         session = running_session();
         if (session != nullptr) adapter_tick(*session, world);
     } catch (const std::exception& error) {

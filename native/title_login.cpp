@@ -1,9 +1,11 @@
 #include "native/title_login.hpp"
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
+#include "native/adapter_tick.hpp"
 #include "native/code_identity.hpp"
 #include "native/export_frame.hpp"
 #include "native/game_checks.hpp"
@@ -67,6 +69,7 @@ std::string title_login_body(LuaArguments& args) {
     std::filesystem::path run_directory = require_run_directory();
     const std::string hooks = install_hooks(image);
     if (hooks != "OK") return hooks;
+    auto queued = std::make_unique<QueuedTitleLogin>(QueuedTitleLogin{widget, image, 0});
 
     state.image = image;
     {
@@ -74,23 +77,52 @@ std::string title_login_body(LuaArguments& args) {
         std::lock_guard lock(shared.mutex);
         shared.run_directory = std::move(run_directory);
         shared.status_text = "queued title login";
+        queued->generation = shared.buffers_generation;
     }
     start_file_worker_once();
-    state.queued_title_widget.store(widget);
+    // One the tick has not taken yet is replaced: only the newest login is performed.
+    delete state.queued_title_login.exchange(queued.release());
     return "OK title login queued";
 }
 
-void run_queued_title_login() {
-    ModuleState& state = module_state();
-    const std::uintptr_t widget = state.queued_title_widget.exchange(0);
-    if (widget == 0) return;
-    const GameImage image = state.image;
-    require_game_thread(image);
-    require_live_uobject(image, widget);
-    if (!title_input_active(image, widget)) fail(kActiveTitleInputRequired);
-    const auto login = reinterpret_cast<TitleLogin>(function_address(image, GameFunctionId::title_login));
-    if (!platform::guarded_call(login, widget, std::uint64_t{0})) fail(kTitleLoginAccessFault);
-    publish_status(std::string(kTitleLoginInvoked));
+namespace {
+
+// The game-thread checks again, then the game's own login.
+void perform(const QueuedTitleLogin& login) {
+    require_game_thread(login.image);
+    require_live_uobject(login.image, login.widget);
+    if (!title_input_active(login.image, login.widget)) fail(kActiveTitleInputRequired);
+    const auto login_function = reinterpret_cast<TitleLogin>(function_address(login.image, GameFunctionId::title_login));
+    if (!platform::guarded_call(login_function, login.widget, std::uint64_t{0})) fail(kTitleLoginAccessFault);
+}
+
+void publish_failure(std::uint64_t generation, std::string_view message) noexcept {
+    try {
+        publish_status_for(generation, std::string(message));
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+bool run_queued_title_login() noexcept {
+    std::uint64_t generation = 0;
+    try {
+        const std::unique_ptr<QueuedTitleLogin> login(module_state().queued_title_login.exchange(nullptr));
+        if (!login) return true;
+        generation = login->generation;
+        // A start committed since it was queued: the title state it belonged to is over, and the
+        // run now going on is not the login's to report into or to end.
+        if (buffers_generation() != generation) return true;
+        perform(*login);
+        publish_status_for(generation, std::string(kTitleLoginInvoked));
+        return true;
+    } catch (const std::exception& error) {
+        publish_failure(generation, error.what());
+    } catch (...) {
+        publish_failure(generation, kNativeTickException);
+    }
+    return false;
 }
 
 }  // namespace tirramund::native

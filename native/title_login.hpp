@@ -24,8 +24,10 @@ bool title_input_active(const GameImage& image, std::uintptr_t widget);
 // Body of tirramund_title_login.
 std::string title_login_body(LuaArguments& args);
 
-// Game-thread half, run by the tick detour: takes the queued widget (if any) and logs in. Throws
-// std::runtime_error with the failure's message.
-void run_queued_title_login();
+// Game-thread half, run by the tick detour: takes the queued login (if any) and logs in, unless a
+// start has committed since it was queued (then it is dropped). Its outcome, the success text or
+// the failure's message, becomes the status text only while no start has committed since; it never
+// touches a run. Returns false when the login failed, so the tick skips this frame's adapter tick.
+bool run_queued_title_login() noexcept;
 
 }  // namespace tirramund::native
