@@ -113,6 +113,11 @@ void FileWorker::run_cycle(std::int64_t now_ns) {
     // 2. Nothing to do until a start stored a run directory.
     if (out.run_directory.empty()) return;
     const fs::path& directory = out.run_directory;
+    // A new run directory holds none of the old one's files, so every output is written there again.
+    if (directory != written_directory_) {
+        last_written_ = {};
+        written_directory_ = directory;
+    }
 
     // 3. Read the bridge's files, in this order, without the lock.
     Incoming in;

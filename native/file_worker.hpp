@@ -59,6 +59,8 @@ private:
     // Content last written successfully per output file; a failed write leaves it, so the next
     // cycle tries again.
     std::array<std::string, output_count> last_written_{};
+    // The run directory last_written_ belongs to; another one starts with nothing written.
+    std::filesystem::path written_directory_;
     // The remote-animal-states.bin last published, and the run it was published to: read again only
     // when any of them differs (a new run starts with no animal states, so it gets the file again).
     std::filesystem::path animal_states_path_;

@@ -450,7 +450,10 @@ TEST_F(FileWorkerTest, ReadsPublishEveryCycleAndLogLinesAreAppended) {
 
 TEST_F(FileWorkerTest, AnotherRunDirectoryIsReadAndWrittenFromTheNextCycle) {
     put(names::kRemoteAnimalStates, stream_of({sound_event(1)}));
-    edit([](SharedState& s) { s.status_text = "queued"; });
+    edit([](SharedState& s) {
+        s.status_text = "queued";
+        s.clan_roster_text = "11\tAda\n";
+    });
     worker_.cycle(0);
 
     const ScratchDirectory other("worker");
@@ -468,6 +471,9 @@ TEST_F(FileWorkerTest, AnotherRunDirectoryIsReadAndWrittenFromTheNextCycle) {
     EXPECT_EQ(get(names::kNativeStatus), "queued\n") << "the old directory is left alone";
     std::ifstream in(other / names::kNativeStatus);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "queued title login\n");
+    std::ifstream roster(other / names::kClanRoster);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(roster), {}), "11\tAda\n")
+        << "an unchanged text is still written into the new directory";
 }
 
 }  // namespace
