@@ -83,6 +83,7 @@ void PresentationRelay::set_welcome_sequence(std::uint64_t last_presentation_seq
 // ---- sending the own game's events ------------------------------------------------------------
 
 void PresentationRelay::send_pass(PeerSender& sender, LobbySeam& lobby) {
+    if (ack_unwritten_) write_ack(last_sent_local_);
     const auto content = exchange::read_whole_file(options_.run_dir / names::kLocalPresentation);
     const auto events = exchange::read_presentation_events(as_bytes(content), exchange::kLocalPresentationMaxRecords);
     const bool host_arbitrates = options_.host && options_.lobby_enabled;
@@ -160,9 +161,9 @@ bool PresentationRelay::send_event(PeerSender& sender, const PresentationEvent& 
     return sender.send_presentation(event.sequence, event.member, bytes, player, target);
 }
 
-void PresentationRelay::write_ack(std::uint64_t sequence) const {
-    exchange::atomic_replace(options_.run_dir / names::kPresentationAck, exchange::format_presentation_ack(sequence),
-                             exchange::kBridgeTempSuffix);
+void PresentationRelay::write_ack(std::uint64_t sequence) {
+    ack_unwritten_ = !exchange::atomic_replace(options_.run_dir / names::kPresentationAck,
+                                               exchange::format_presentation_ack(sequence), exchange::kBridgeTempSuffix);
 }
 
 // ---- receiving ---------------------------------------------------------------------------------

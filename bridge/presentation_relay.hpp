@@ -93,7 +93,9 @@ private:
     // Host: sends one of its own events; false when the pass must stop.
     bool host_send_own(PeerSender& sender, LobbySeam& lobby, const exchange::PresentationEvent& event);
     void store_animal_state(const exchange::PresentationEvent& event);
-    void write_ack(std::uint64_t sequence) const;
+    // Writes presentation-ack.txt; a failed write is tried again at the next send pass, since the
+    // game keeps the acknowledged events queued until it reads the file.
+    void write_ack(std::uint64_t sequence);
     void log(const std::string& line) const;
 
     PresentationRelayOptions options_;
@@ -102,6 +104,7 @@ private:
     std::uint64_t welcome_sequence_ = 0;
     std::optional<std::uint64_t> sequence_offset_;  // fixed at the first local event sent
     std::uint64_t last_sent_local_ = 0;
+    bool ack_unwritten_ = false;  // the acknowledgement of last_sent_local_ is not in the file yet
     bool native_active_ = false;
 
     RemotePresentationQueue queue_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "bridge/animal_table.hpp"
@@ -62,6 +63,17 @@ TEST_F(ClientSendPassTest, AFailedSendIsRetriedWithEverythingAfterIt) {
     relay_.send_pass(client_, lobby_);
     ASSERT_EQ(client_.presentations.size(), 2u);
     EXPECT_EQ(client_.presentations[0].sequence, 10u);
+    EXPECT_EQ(dir_.read("presentation-ack.txt"), "11");
+}
+
+TEST_F(ClientSendPassTest, AnAcknowledgementThatCouldNotBeWrittenIsWrittenAtTheNextPass) {
+    std::filesystem::create_directory(dir_.path() / "presentation-ack.txt");  // the rename over it fails
+    write_local_events(dir_.path(), {sound(10, 102), sound(11, 102)});
+    relay_.send_pass(client_, lobby_);
+    ASSERT_EQ(client_.presentations.size(), 2u);
+    std::filesystem::remove(dir_.path() / "presentation-ack.txt");
+    relay_.send_pass(client_, lobby_);  // nothing new to send, the acknowledgement still due
+    EXPECT_EQ(client_.presentations.size(), 2u);
     EXPECT_EQ(dir_.read("presentation-ack.txt"), "11");
 }
 
