@@ -25,13 +25,6 @@ using F = layout::GameFunctionId;
 
 constexpr float kHealthTolerance = 1e-5f;
 
-// A guarded call of the game function, refused where its offset is not known for this build.
-template <class Signature, class... Args>
-bool call_known(const GameImage& image, F id, Args&&... args) {
-    if (!function_offset_known(id)) return false;
-    return platform::guarded_call(game_function_as<Signature>(image, id), std::forward<Args>(args)...);
-}
-
 std::uintptr_t class_of(std::uintptr_t object) {
     std::uintptr_t object_class = 0;
     return read_field(object, offsets::kObjectClass, object_class) ? object_class : 0;
@@ -168,13 +161,17 @@ bool GameCombat::request_wound(std::uintptr_t character, std::uint32_t value) co
         return false;
     }
     return platform::guarded_write_value(event + offsets::kWoundRequestValue, value) &&
-           call_known<sig::WoundRequest>(image, F::wound_request, event);
+           call_if_known<sig::WoundRequest>(image, F::wound_request, event);
 }
 
 bool GameCombat::finish_combat(std::uintptr_t combat_service, std::uint8_t outcome) const {
     const GameImage& image = session_.game.image();
-    if (outcome == 4) return call_known<sig::FinishCombat>(image, F::finish_combat_first, combat_service, std::uint8_t{0});
-    if (outcome == 5) return call_known<sig::FinishCombat>(image, F::finish_combat_second, combat_service, std::uint8_t{2});
+    if (outcome == 4) {
+        return call_if_known<sig::FinishCombat>(image, F::finish_combat_first, combat_service, std::uint8_t{0});
+    }
+    if (outcome == 5) {
+        return call_if_known<sig::FinishCombat>(image, F::finish_combat_second, combat_service, std::uint8_t{2});
+    }
     return false;
 }
 

@@ -62,13 +62,6 @@ std::string printable(std::u16string_view units) {
     return text;
 }
 
-// A guarded call of the game function, refused where its offset is not known for this build.
-template <class Signature, class... Args>
-bool call(const GameImage& image, F id, Args&&... args) {
-    if (!function_offset_known(id)) return false;
-    return platform::guarded_call(game_function_as<Signature>(image, id), std::forward<Args>(args)...);
-}
-
 bool derives_from(std::uintptr_t object, std::uintptr_t wanted_class) {
     std::uintptr_t current = 0;
     if (!read_field(object, offsets::kObjectClass, current)) return false;
@@ -81,7 +74,8 @@ bool derives_from(std::uintptr_t object, std::uintptr_t wanted_class) {
 
 std::uintptr_t find_class(const GameImage& image, const char16_t* name) {
     std::uintptr_t found = 0;
-    if (!call<sig::FindClass>(image, F::find_class, found, std::uintptr_t{0}, layout::kAnyPackage, name, false)) {
+    if (!call_if_known<sig::FindClass>(image, F::find_class, found, std::uintptr_t{0}, layout::kAnyPackage, name,
+                                       false)) {
         return 0;
     }
     return found;
@@ -123,8 +117,8 @@ bool SessionEquipmentGame::equipment_component(std::uintptr_t character, std::ui
 
 bool SessionEquipmentGame::item_in_slot(std::uintptr_t component, int slot, std::uintptr_t& item) {
     std::uintptr_t found = 0;
-    if (component == 0 || !call<sig::HandSlotItem>(session_.start.image, F::hand_slot_item, component,
-                                                   static_cast<std::int32_t>(slot), &found)) {
+    if (component == 0 || !call_if_known<sig::HandSlotItem>(session_.start.image, F::hand_slot_item, component,
+                                                            static_cast<std::int32_t>(slot), &found)) {
         return false;
     }
     item = found;
@@ -134,8 +128,8 @@ bool SessionEquipmentGame::item_in_slot(std::uintptr_t component, int slot, std:
 bool SessionEquipmentGame::item_data(std::uintptr_t item, ItemData& data) {
     const GameImage& image = session_.start.image;
     ItemDataRecord record;
-    if (!call<sig::InitItemData>(image, F::init_item_data, record.bytes.data()) ||
-        !call<sig::FillItemData>(image, F::fill_item_data, record.bytes.data(), item)) {
+    if (!call_if_known<sig::InitItemData>(image, F::init_item_data, record.bytes.data()) ||
+        !call_if_known<sig::FillItemData>(image, F::fill_item_data, record.bytes.data(), item)) {
         return false;
     }
     data.definition = record.get<std::uintptr_t>(offsets::kItemDataDefinition);
@@ -166,8 +160,8 @@ std::uintptr_t SessionEquipmentGame::find_item_object(std::string_view name, Ite
     const GameImage& image = session_.start.image;
     std::u16string wide(name.begin(), name.end());
     std::uintptr_t object = 0;
-    if (!call<sig::FindObjectByName>(image, F::find_object_by_name, object,
-                                     static_cast<const char16_t*>(wide.c_str())) ||
+    if (!call_if_known<sig::FindObjectByName>(image, F::find_object_by_name, object,
+                                              static_cast<const char16_t*>(wide.c_str())) ||
         object == 0 || !is_live_uobject(image, object)) {
         return 0;
     }
@@ -194,13 +188,13 @@ std::vector<std::uintptr_t> SessionEquipmentGame::clan_characters() {
 
 bool SessionEquipmentGame::derive_additive(std::uintptr_t definition, std::uintptr_t additive_definition,
                                            std::uintptr_t& additive) {
-    return call<sig::DeriveAdditive>(session_.start.image, F::derive_additive, additive, definition,
-                                     additive_definition);
+    return call_if_known<sig::DeriveAdditive>(session_.start.image, F::derive_additive, additive, definition,
+                                              additive_definition);
 }
 
 bool SessionEquipmentGame::unequip(std::uintptr_t component, int slot, bool flag) {
-    return call<sig::UnequipSlot>(session_.start.image, F::unequip_slot, component, static_cast<std::int32_t>(slot),
-                                  flag, flag, kUnequipLast);
+    return call_if_known<sig::UnequipSlot>(session_.start.image, F::unequip_slot, component,
+                                           static_cast<std::int32_t>(slot), flag, flag, kUnequipLast);
 }
 
 bool SessionEquipmentGame::reload_slot(std::uintptr_t component, int slot, const SpawnParameters& parameters) {
@@ -215,31 +209,32 @@ bool SessionEquipmentGame::reload_slot(std::uintptr_t component, int slot, const
     std::memcpy(spawn.bytes.data() + offsets::kSpawnAdditiveDefinition, &parameters.additive_definition,
                 sizeof parameters.additive_definition);
     std::memcpy(spawn.bytes.data() + offsets::kSpawnItemData, data.bytes.data(), data.bytes.size());
-    return call<sig::ReloadSlot>(session_.start.image, F::reload_slot, component, static_cast<std::int32_t>(slot),
-                                 static_cast<const std::uint8_t*>(spawn.bytes.data()));
+    return call_if_known<sig::ReloadSlot>(session_.start.image, F::reload_slot, component,
+                                          static_cast<std::int32_t>(slot),
+                                          static_cast<const std::uint8_t*>(spawn.bytes.data()));
 }
 
 bool SessionEquipmentGame::equip(std::uintptr_t component, std::uintptr_t item, int slot) {
-    return call<sig::EquipItem>(session_.start.image, F::equip_item, component, item, static_cast<std::int32_t>(slot),
-                                kEquipMode, kEquipFlag);
+    return call_if_known<sig::EquipItem>(session_.start.image, F::equip_item, component, item,
+                                         static_cast<std::int32_t>(slot), kEquipMode, kEquipFlag);
 }
 
 bool SessionEquipmentGame::apply_item_data(std::uintptr_t item, const SpawnParameters& parameters) {
     const GameImage& image = session_.start.image;
     ItemDataRecord record;
-    if (!call<sig::InitItemData>(image, F::init_item_data, record.bytes.data()) ||
-        !call<sig::FillItemData>(image, F::fill_item_data, record.bytes.data(), item)) {
+    if (!call_if_known<sig::InitItemData>(image, F::init_item_data, record.bytes.data()) ||
+        !call_if_known<sig::FillItemData>(image, F::fill_item_data, record.bytes.data(), item)) {
         return false;
     }
     put_values(record, parameters);
-    return call<sig::ApplyItemData>(image, F::apply_item_data, item,
-                                    static_cast<const std::uint8_t*>(record.bytes.data()));
+    return call_if_known<sig::ApplyItemData>(image, F::apply_item_data, item,
+                                             static_cast<const std::uint8_t*>(record.bytes.data()));
 }
 
 bool SessionEquipmentGame::place_additive(std::uintptr_t component, int slot, std::uintptr_t additive) {
     bool done = false;
-    return call<sig::AttachAdditive>(session_.start.image, F::attach_additive, done, session_.tick.world, additive,
-                                     component, static_cast<std::int32_t>(slot)) &&
+    return call_if_known<sig::AttachAdditive>(session_.start.image, F::attach_additive, done, session_.tick.world,
+                                              additive, component, static_cast<std::int32_t>(slot)) &&
            done;
 }
 
@@ -263,8 +258,8 @@ bool SessionEquipmentGame::carry_record(std::uintptr_t process, CarryRecord& rec
 }
 
 bool SessionEquipmentGame::drop_child(std::uintptr_t child_character) {
-    return call<sig::DropCarriedChild>(session_.start.image, F::drop_carried_child, child_character, kDropArgument,
-                                       kDropArgument);
+    return call_if_known<sig::DropCarriedChild>(session_.start.image, F::drop_carried_child, child_character,
+                                                kDropArgument, kDropArgument);
 }
 
 bool SessionEquipmentGame::submit_carry(std::uintptr_t carrier_character, std::uintptr_t child_character) {
@@ -272,17 +267,17 @@ bool SessionEquipmentGame::submit_carry(std::uintptr_t carrier_character, std::u
     const std::uintptr_t event_class = find_class(image, layout::kCarryBabyEventClass);
     std::uintptr_t event = 0;
     if (event_class == 0 ||
-        !call<sig::ConstructObject>(image, F::construct_object, event, event_class, session_.start.clan,
-                                    std::uint64_t{0}, std::uint32_t{0}, std::uint32_t{0}, std::uintptr_t{0}, false,
-                                    static_cast<void*>(nullptr), false) ||
+        !call_if_known<sig::ConstructObject>(image, F::construct_object, event, event_class, session_.start.clan,
+                                             std::uint64_t{0}, std::uint32_t{0}, std::uint32_t{0}, std::uintptr_t{0},
+                                             false, static_cast<void*>(nullptr), false) ||
         event == 0) {
         return false;
     }
-    return call<sig::SetWeakReference>(image, F::set_weak_reference, event + offsets::kCarryEventCarrier,
-                                       carrier_character) &&
-           call<sig::SetWeakReference>(image, F::set_weak_reference, event + offsets::kCarryEventChild,
-                                       child_character) &&
-           call<sig::ProcessCharacterEvent>(image, F::process_character_event, child_character, event);
+    return call_if_known<sig::SetWeakReference>(image, F::set_weak_reference, event + offsets::kCarryEventCarrier,
+                                                carrier_character) &&
+           call_if_known<sig::SetWeakReference>(image, F::set_weak_reference, event + offsets::kCarryEventChild,
+                                                child_character) &&
+           call_if_known<sig::ProcessCharacterEvent>(image, F::process_character_event, child_character, event);
 }
 
 bool SessionEquipmentGame::move_child_socket(std::uintptr_t component, const ClanChild& child, int from, int to) {
@@ -290,8 +285,8 @@ bool SessionEquipmentGame::move_child_socket(std::uintptr_t component, const Cla
     const std::uint8_t socket = static_cast<std::uint8_t>(to);
     return unequip(component, from, false) &&
            platform::guarded_write(child.process + offsets::kProcessCarrySocket, &socket, sizeof socket) &&
-           call<sig::AttachCarriedChild>(image, F::attach_carried_child, component, child.character,
-                                         static_cast<std::int32_t>(to)) &&
+           call_if_known<sig::AttachCarriedChild>(image, F::attach_carried_child, component, child.character,
+                                                  static_cast<std::int32_t>(to)) &&
            equip(component, child.character, to);
 }
 
@@ -300,11 +295,13 @@ bool SessionEquipmentGame::destroy_item_actor(std::uintptr_t actor) {
     std::uintptr_t registry = 0;
     bool listed = false;
     if (!platform::guarded_read_value(image.address(layout::kSecondObjectRegistryRva), registry)) return false;
-    if (registry != 0 && !call<sig::SecondRegistryRemove>(image, F::second_registry_remove, listed, registry, actor)) {
+    if (registry != 0 &&
+        !call_if_known<sig::SecondRegistryRemove>(image, F::second_registry_remove, listed, registry, actor)) {
         return false;
     }
     bool destroyed = false;
-    return call<sig::DestroyActor>(image, F::destroy_actor, destroyed, session_.tick.world, actor, false, true) &&
+    return call_if_known<sig::DestroyActor>(image, F::destroy_actor, destroyed, session_.tick.world, actor, false,
+                                            true) &&
            destroyed;
 }
 

@@ -5,9 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "native/game_layout.hpp"
 #include "native/image_identity.hpp"
+#include "native/pinned_identity.hpp"
+#include "platform/game_call.hpp"
 
 namespace tirramund::native {
 
@@ -49,6 +52,14 @@ private:
 template <class Signature>
 Signature game_function_as(const GameImage& image, layout::GameFunctionId id) {
     return reinterpret_cast<Signature>(image.address(layout::game_function(id).rva));
+}
+
+// A guarded call of the game function, refused (false, nothing called) where this build's offset of
+// it is not known, as for the functions still at the stand-in's offsets in the real profile.
+template <class Signature, class... Args>
+bool call_if_known(const GameImage& image, layout::GameFunctionId id, Args&&... args) {
+    if (!function_offset_known(id)) return false;
+    return platform::guarded_call(game_function_as<Signature>(image, id), std::forward<Args>(args)...);
 }
 
 // Guarded reads of one value of an object's field (object + offset).

@@ -50,14 +50,6 @@ constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
 
 [[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
-// A guarded call of a game function, refused where its offset is not known for this build (the
-// laboratory's input axis, placement and lethal outcome are at the stand-in's offsets until taken).
-template <class Signature, class... Args>
-bool laboratory_call(const GameImage& image, F id, Args&&... args) {
-    if (!function_offset_known(id)) return false;
-    return platform::guarded_call(game_function_as<Signature>(image, id), std::forward<Args>(args)...);
-}
-
 // The game thread, checked before any argument is read.
 GameImage game_thread_image() {
     const GameImage image = image_identity();
@@ -92,9 +84,9 @@ std::string test_axis_body(LuaArguments& args) {
     if (copy == KeyCopy::unreadable) fail("ERROR: test controller required");
     if (copy == KeyCopy::metadata_dead) fail("ERROR: test axis metadata required");
     bool handled = false;
-    if (!laboratory_call<layout::signatures::InputAxis>(session->start.image, F::input_axis, handled, controller,
-                                                        static_cast<const void*>(key.data()),
-                                static_cast<float>(value) / kAxisValueScale, kAxisDeltaSeconds, 1, false)) {
+    if (!call_if_known<layout::signatures::InputAxis>(
+            session->start.image, F::input_axis, handled, controller, static_cast<const void*>(key.data()),
+            static_cast<float>(value) / kAxisValueScale, kAxisDeltaSeconds, 1, false)) {
         fail("ERROR: test axis access fault");
     }
     return handled ? "OK axis handled" : "OK axis submitted";
@@ -318,8 +310,9 @@ std::string test_combat_body(LuaArguments& args) {
         ActorPose pose;
         bool placed = false;
         if (!read_actor_pose(session.game, local, pose) ||
-            !laboratory_call<layout::signatures::Placement>(session.start.image, F::placement, placed, local,
-                static_cast<const float*>(location), static_cast<const float*>(pose.rotation.data())) ||
+            !call_if_known<layout::signatures::Placement>(session.start.image, F::placement, placed, local,
+                                                          static_cast<const float*>(location),
+                                                          static_cast<const float*>(pose.rotation.data())) ||
             !placed) {
             return "ERROR: laboratory teleport";
         }
@@ -416,7 +409,7 @@ std::string test_combat_body(LuaArguments& args) {
         if (service == 0 || defender != character || attacker != animal || attacker == defender) {
             fail("ERROR: current warthog encounter required");
         }
-        if (!laboratory_call<layout::signatures::LethalOutcome>(session.start.image, F::lethal_outcome, service)) {
+        if (!call_if_known<layout::signatures::LethalOutcome>(session.start.image, F::lethal_outcome, service)) {
             return "ERROR: laboratory lethal outcome";
         }
         return "OK native lethal outcome queued";
