@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "sim/host/host_marker.hpp"
-#include "sim/lua_runner.hpp"
-#include "sim/scenario.hpp"
-#include "sim/stderr_capture.hpp"
+#include "sim/lua/lua_runner.hpp"
+#include "sim/lua/scenario.hpp"
+#include "sim/lua/stderr_capture.hpp"
 
 namespace {
 

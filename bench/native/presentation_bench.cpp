@@ -19,11 +19,11 @@
 #include "native/native_state.hpp"
 #include "native/presentation_step.hpp"
 #include "platform/thread_id.hpp"
-#include "sim/clan_world.hpp"
+#include "sim/clan_world/clan_world.hpp"
 #include "sim/engine/animation.hpp"
-#include "sim/game_image.hpp"
-#include "sim/game_thread.hpp"
-#include "sim/skeleton.hpp"
+#include "sim/image/game_image.hpp"
+#include "sim/world/game_thread.hpp"
+#include "sim/characters/skeleton.hpp"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/sha256.hpp"
 #include "sim/engine/functions.hpp"
 #include "sim/engine/scripting_host.hpp"
-#include "sim/game_image.hpp"
+#include "sim/image/game_image.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "adapter_world.hpp"
 #include "native/game_calls.hpp"
 #include "native/mesh_identity.hpp"
-#include "sim/character.hpp"
-#include "sim/object_names.hpp"
+#include "sim/characters/character.hpp"
+#include "sim/image/object_names.hpp"
 
 namespace adapter_test {
 namespace {

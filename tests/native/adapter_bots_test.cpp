@@ -8,7 +8,7 @@
 
 #include "adapter_world.hpp"
 #include "exchange/bot_resources.hpp"
-#include "sim/bots.hpp"
+#include "sim/bots/bots.hpp"
 
 namespace adapter_test {
 namespace {

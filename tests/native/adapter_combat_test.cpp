@@ -11,7 +11,7 @@
 #include "adapter_world.hpp"
 #include "exchange/presentation_event.hpp"
 #include "native/detour_table.hpp"
-#include "sim/combat.hpp"
+#include "sim/combat/combat.hpp"
 #include "sim/engine/clan.hpp"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "native/adapter_tick.hpp"
 #include "native/game_layout_clan.hpp"
 #include "platform/guarded_memory.hpp"
-#include "sim/character.hpp"
-#include "sim/weak_references.hpp"
+#include "sim/characters/character.hpp"
+#include "sim/image/weak_references.hpp"
 
 namespace adapter_test {
 namespace {

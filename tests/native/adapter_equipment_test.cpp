@@ -9,7 +9,7 @@
 #include "adapter_world.hpp"
 #include "exchange/presentation_event.hpp"
 #include "native/presentation_objects.hpp"
-#include "sim/equipment.hpp"
+#include "sim/equipment/equipment.hpp"
 
 namespace adapter_test {
 namespace {

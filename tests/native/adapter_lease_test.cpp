@@ -9,8 +9,8 @@
 
 #include "adapter_world.hpp"
 #include "platform/guarded_memory.hpp"
-#include "sim/character.hpp"
-#include "sim/clan.hpp"
+#include "sim/characters/character.hpp"
+#include "sim/clan/clan.hpp"
 #include "sim/engine/actors.hpp"
 #include "sim/engine/animation.hpp"
 #include "sim/engine/clan.hpp"

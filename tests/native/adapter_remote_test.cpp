@@ -6,8 +6,8 @@
 #include "adapter_world.hpp"
 #include "native/game_layout_clan.hpp"
 #include "platform/guarded_memory.hpp"
-#include "sim/character.hpp"
-#include "sim/hud.hpp"
+#include "sim/characters/character.hpp"
+#include "sim/players/hud.hpp"
 
 namespace adapter_test {
 namespace {

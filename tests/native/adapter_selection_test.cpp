@@ -16,8 +16,8 @@
 #include "native/game_calls.hpp"
 #include "native/member_selection.hpp"
 #include "platform/guarded_memory.hpp"
-#include "sim/character.hpp"
-#include "sim/clan.hpp"
+#include "sim/characters/character.hpp"
+#include "sim/clan/clan.hpp"
 
 namespace adapter_test {
 namespace {

@@ -23,11 +23,11 @@
 #include "native/native_state.hpp"
 #include "native/remote_entry.hpp"
 #include "platform/thread_id.hpp"
-#include "sim/clan_world.hpp"
-#include "sim/game_image.hpp"
-#include "sim/game_thread.hpp"
-#include "sim/object_arena.hpp"
-#include "sim/world.hpp"
+#include "sim/clan_world/clan_world.hpp"
+#include "sim/image/game_image.hpp"
+#include "sim/world/game_thread.hpp"
+#include "sim/image/object_arena.hpp"
+#include "sim/world/world.hpp"
 
 namespace adapter_test {
 

@@ -16,7 +16,7 @@
 #include "native/hooks.hpp"
 #include "native/native_state.hpp"
 #include "sim/engine/signatures.hpp"
-#include "sim/game_image.hpp"
+#include "sim/image/game_image.hpp"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "exchange/test_command.hpp"
 #include "native/laboratory_input.hpp"
 #include "native/laboratory_keys.hpp"
-#include "sim/character.hpp"
-#include "sim/controller.hpp"
+#include "sim/characters/character.hpp"
+#include "sim/players/controller.hpp"
 #include "sim/engine/actors.hpp"
 #include "sim/engine/game_player.hpp"
-#include "sim/player_input.hpp"
+#include "sim/players/player_input.hpp"
 
 namespace adapter_test {
 namespace {

@@ -13,11 +13,11 @@
 #include "native/detours.hpp"
 #include "native/mesh_identity.hpp"
 #include "native/presentation_events.hpp"
-#include "sim/audio.hpp"
+#include "sim/characters/audio.hpp"
 #include "sim/engine/actors.hpp"
 #include "sim/engine/animation.hpp"
-#include "sim/game_calls.hpp"
-#include "sim/skeleton.hpp"
+#include "sim/image/game_calls.hpp"
+#include "sim/characters/skeleton.hpp"
 
 namespace adapter_test {
 namespace {

@@ -12,9 +12,9 @@
 #include "native/image_identity.hpp"
 #include "native/pinned_identity.hpp"
 #include "platform/thread_id.hpp"
-#include "sim/game_image.hpp"
-#include "sim/object_arena.hpp"
-#include "sim/world.hpp"
+#include "sim/image/game_image.hpp"
+#include "sim/image/object_arena.hpp"
+#include "sim/world/world.hpp"
 
 namespace {
 

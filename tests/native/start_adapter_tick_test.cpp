@@ -9,9 +9,9 @@
 #include "native/adapter_tick.hpp"
 #include "native/native_state.hpp"
 #include "platform/thread_id.hpp"
-#include "sim/game_image.hpp"
-#include "sim/object_arena.hpp"
-#include "sim/world.hpp"
+#include "sim/image/game_image.hpp"
+#include "sim/image/object_arena.hpp"
+#include "sim/world/world.hpp"
 
 namespace {
 

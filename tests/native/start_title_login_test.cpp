@@ -25,11 +25,11 @@
 #include "native/title_login.hpp"
 #include "platform/thread_id.hpp"
 #include "sim/engine/title.hpp"
-#include "sim/game_image.hpp"
-#include "sim/game_thread.hpp"
-#include "sim/object_arena.hpp"
-#include "sim/weak_references.hpp"
-#include "sim/world.hpp"
+#include "sim/image/game_image.hpp"
+#include "sim/world/game_thread.hpp"
+#include "sim/image/object_arena.hpp"
+#include "sim/image/weak_references.hpp"
+#include "sim/world/world.hpp"
 #include "tests/scratch_directory.hpp"
 
 namespace {

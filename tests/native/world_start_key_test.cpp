@@ -9,7 +9,7 @@
 #include "native/presentation_objects.hpp"
 #include "sim/engine/actors.hpp"
 #include "sim/engine/world.hpp"
-#include "sim/object_names.hpp"
+#include "sim/image/object_names.hpp"
 
 namespace adapter_test {
 namespace {
