@@ -15,12 +15,10 @@
 
 namespace tirramund::sim {
 
-inline constexpr std::size_t kEquipmentObjectSize = 1200;
 inline constexpr std::size_t kResourceObjectSize = 128;
 // Stand-in-only fields.
 inline constexpr std::size_t kMemberObjectIgnoresFollow = 480;  // u8: the member ignores follow requests
 inline constexpr std::size_t kMemberObjectFollowRequests = 484; // u32: follow requests received
-inline constexpr std::size_t kEquipmentHandItems = 1100;        // one item pointer per hand slot
 inline constexpr std::size_t kClanPickupTarget = 3500;          // pointer: target of the running pickup
 inline constexpr std::size_t kClanPickupStarts = 3508;          // u32
 inline constexpr std::size_t kClanPickupStops = 3512;           // u32

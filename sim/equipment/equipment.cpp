@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "sim/bots/bots.hpp"
 #include "sim/clan/clan.hpp"
 #include "sim/engine/actors.hpp"
 #include "sim/engine/equipment.hpp"

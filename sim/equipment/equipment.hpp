@@ -22,7 +22,9 @@
 
 namespace tirramund::sim {
 
+inline constexpr std::size_t kEquipmentObjectSize = 1200;
 // Stand-in-only fields of an equipment component.
+inline constexpr std::size_t kEquipmentHandItems = 1100;  // one item pointer per hand slot
 inline constexpr std::size_t kEquipmentOwner = 1160;   // the character the component belongs to
 inline constexpr std::size_t kEquipmentSlotCount = 5;  // hand slots 0..2, carrying slots 3 and 4
 

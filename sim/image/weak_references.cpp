@@ -1,14 +1,12 @@
 #include "sim/image/weak_references.hpp"
 
-#include <lua.hpp>
-
 #include <mutex>
 #include <unordered_map>
 #include <stdexcept>
 #include <vector>
 
-#include "sim/engine/functions.hpp"
-#include "sim/lua/scenario.hpp"
+#include "sim/image/game_image.hpp"
+#include "sim/image/object_arena.hpp"
 
 namespace tirramund::sim {
 namespace {
@@ -26,28 +24,10 @@ Registry& registry() {
 
 constexpr std::int32_t kSerial = 1;
 
-// The resolver's body: (reference address) to object or null.
-std::uintptr_t TIRRAMUND_GAME_ABI resolver_body(std::uintptr_t address) { return resolve_weak_reference(address); }
-
 bool is_live(std::uintptr_t object) {
     const GameImage* image = published_game_image();
     return image != nullptr && image->contains(get<std::uintptr_t>(object));
 }
-
-// sim.weak_reference(address, object): stores a weak reference to object at address.
-int lua_weak_reference(lua_State* state) {
-    put_weak_reference(static_cast<std::uintptr_t>(luaL_checkinteger(state, 1)),
-                       static_cast<std::uintptr_t>(luaL_checkinteger(state, 2)));
-    return 0;
-}
-
-void install(lua_State* state) {
-    scenario_of(state).image.set_body<GameFunctionId::resolve_weak_reference>(&resolver_body);
-    lua_pushcfunction(state, &lua_weak_reference);
-    lua_setfield(state, -2, "weak_reference");
-}
-
-const LuaApiRegistration registration("weak references", &install);
 
 }  // namespace
 
