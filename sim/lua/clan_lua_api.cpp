@@ -1,6 +1,5 @@
 // The `sim` functions of the clan world: build a clan with its members and the local game player,
-// read members and bodies, walk and place characters, switch or replace bodies as the game does,
-// and read what the HUD drew.
+// and read its members and their state as the game sees it.
 
 #include <lua.hpp>
 
@@ -17,6 +16,7 @@
 #include "sim/engine/clan.hpp"
 #include "platform/guarded_memory.hpp"
 #include "sim/lua/clan_lua_api.hpp"
+#include "sim/lua/lua_arguments.hpp"
 #include "sim/clan_world/clan_world.hpp"
 #include "sim/players/controller.hpp"
 #include "sim/image/object_names.hpp"
@@ -62,65 +62,6 @@ const Member& scenario_member(lua_State* state, int index) {
 }
 
 namespace {
-
-ClanWorld& clan_world(lua_State* state) { return scenario_clan_world(state); }
-
-lua_Integer as_lua(std::uintptr_t address) { return static_cast<lua_Integer>(address); }
-std::uintptr_t address_at(lua_State* state, int index) {
-    return static_cast<std::uintptr_t>(luaL_checkinteger(state, index));
-}
-std::uint32_t member_id_at(lua_State* state, int index) {
-    const lua_Integer id = luaL_checkinteger(state, index);
-    luaL_argcheck(state, id > 0 && id <= 0xFFFFFFFF, index, "member ID");
-    return static_cast<std::uint32_t>(id);
-}
-// A live stand-in actor with a root component; anything else is a Lua error, never a crash.
-std::uintptr_t actor_at(lua_State* state, int index) {
-    const std::uintptr_t actor = address_at(state, index);
-    std::uintptr_t vtable = 0, root = 0;
-    const bool live = platform::guarded_read_value(actor, vtable) && scenario_of(state).image.contains(vtable) &&
-                      platform::guarded_read_value(actor + engine::actor::kRootComponent, root) &&
-                      platform::guarded_read_value(root, vtable) && scenario_of(state).image.contains(vtable) &&
-                      get<std::uintptr_t>(actor + engine::character::kMesh) != 0;
-    if (!live) luaL_argerror(state, index, "live character required");
-    return actor;
-}
-float float_at(lua_State* state, int index) { return static_cast<float>(luaL_checknumber(state, index)); }
-
-void set_integer(lua_State* state, const char* key, lua_Integer value) {
-    lua_pushinteger(state, value);
-    lua_setfield(state, -2, key);
-}
-void set_number(lua_State* state, const char* key, lua_Number value) {
-    lua_pushnumber(state, value);
-    lua_setfield(state, -2, key);
-}
-
-// Lua errors do not unwind C++ frames, so failures are carried out as text and raised only once no
-// C++ object is left alive (see fail_with and the builders below).
-constexpr std::size_t kMessageCapacity = 256;
-
-struct Failure {
-    char message[kMessageCapacity] = {};
-    bool failed = false;
-    void set(const char* text) {
-        std::snprintf(message, sizeof message, "%s", text);
-        failed = true;
-    }
-};
-
-// Runs work; a C++ exception becomes a Lua error raised after it has been handled.
-template <class Work>
-int fail_with(lua_State* state, Work&& work) {
-    Failure failure;
-    try {
-        work();
-    } catch (const std::exception& error) {
-        failure.set(error.what());
-    }
-    if (failure.failed) return luaL_error(state, "%s", failure.message);
-    return 0;
-}
 
 // Field readers that never raise: a wrong type is reported through failure.
 bool field_integer(lua_State* state, int table, const char* key, lua_Integer& value, Failure& failure) {
@@ -401,7 +342,7 @@ int lua_clan_world(lua_State* state) {
 
 // sim.clan_member(id): table of the member's objects (actor 0 when not spawned); nil when unknown.
 int lua_clan_member(lua_State* state) {
-    const Member* m = clan_world(state).member(member_id_at(state, 1));
+    const Member* m = scenario_clan_world(state).member(member_id_at(state, 1));
     if (m == nullptr) {
         lua_pushnil(state);
         return 1;
@@ -423,7 +364,7 @@ int lua_clan_member(lua_State* state) {
 }
 
 int lua_clan_member_ids(lua_State* state) {
-    const auto ids = clan_world(state).member_ids();
+    const auto ids = scenario_clan_world(state).member_ids();
     lua_createtable(state, static_cast<int>(ids.size()), 0);
     for (std::size_t i = 0; i < ids.size(); ++i) {
         lua_pushinteger(state, ids[i]);
@@ -433,128 +374,22 @@ int lua_clan_member_ids(lua_State* state) {
 }
 
 int lua_clan_current_member(lua_State* state) {
-    lua_pushinteger(state, clan_world(state).current_member());
+    lua_pushinteger(state, scenario_clan_world(state).current_member());
     return 1;
 }
 
 int lua_clan_pawn(lua_State* state) {
-    lua_pushinteger(state, as_lua(clan_world(state).pawn()));
+    lua_pushinteger(state, as_lua(scenario_clan_world(state).pawn()));
     return 1;
 }
 
 int lua_set_playing(lua_State* state) {
-    clan_world(state).set_playing(lua_toboolean(state, 1) != 0);
+    scenario_clan_world(state).set_playing(lua_toboolean(state, 1) != 0);
     return 0;
-}
-
-// sim.set_handover(frames) or sim.set_handover(false): frames until the game hands a body over, or never.
-int lua_set_handover(lua_State* state) {
-    ClanWorld& world = clan_world(state);
-    if (lua_isboolean(state, 1) && lua_toboolean(state, 1) == 0) {
-        world.set_handover_blocked(true);
-        return 0;
-    }
-    const lua_Integer frames = luaL_checkinteger(state, 1);
-    luaL_argcheck(state, frames >= 0 && frames <= 1000000, 1, "handover frames");
-    world.set_handover_blocked(false);
-    world.set_handover_frames(static_cast<std::uint32_t>(frames));
-    return 0;
-}
-
-// sim.set_handover_displacement(dx, dy, dz): where the game puts a body it hands over, from where
-// the member stood.
-int lua_set_handover_displacement(lua_State* state) {
-    clan_world(state).set_handover_displacement(Vec3{float_at(state, 1), float_at(state, 2), float_at(state, 3)});
-    return 0;
-}
-
-int lua_pending_switches(lua_State* state) {
-    lua_pushinteger(state, static_cast<lua_Integer>(clan_world(state).switch_events().pending()));
-    return 1;
-}
-
-int lua_game_switch_player(lua_State* state) {
-    lua_pushboolean(state, clan_world(state).game_switches_player(member_id_at(state, 1)) ? 1 : 0);
-    return 1;
-}
-
-int lua_replace_body(lua_State* state) {
-    ClanWorld& world = clan_world(state);
-    const std::uint32_t id = member_id_at(state, 1);
-    std::uintptr_t actor = 0;
-    fail_with(state, [&] { actor = world.replace_body(id).actor; });
-    lua_pushinteger(state, as_lua(actor));
-    return 1;
-}
-
-int lua_set_wander(lua_State* state) {
-    ClanWorld& world = clan_world(state);
-    const std::uint32_t id = member_id_at(state, 1);
-    const float vx = float_at(state, 2), vy = float_at(state, 3);
-    return fail_with(state, [&] { world.set_wander(id, vx, vy); });
-}
-
-// sim.walk(actor, direction_x, direction_y, speed, seconds)
-int lua_walk(lua_State* state) {
-    ClanWorld& world = clan_world(state);
-    const std::uintptr_t actor = actor_at(state, 1);
-    const float dx = float_at(state, 2), dy = float_at(state, 3), speed = float_at(state, 4),
-                seconds = float_at(state, 5);
-    return fail_with(state, [&] { world.walking().walk(actor, dx, dy, speed, seconds); });
-}
-
-int lua_walking(lua_State* state) {
-    lua_pushboolean(state, clan_world(state).walking().walking(actor_at(state, 1)) ? 1 : 0);
-    return 1;
-}
-
-int lua_actor_location(lua_State* state) {
-    const Vec3 location = actor_location(actor_at(state, 1));
-    lua_pushnumber(state, location.x);
-    lua_pushnumber(state, location.y);
-    lua_pushnumber(state, location.z);
-    return 3;
-}
-
-int lua_actor_rotation(lua_State* state) {
-    const Rotator rotation = actor_rotation(actor_at(state, 1));
-    lua_pushnumber(state, rotation.pitch);
-    lua_pushnumber(state, rotation.yaw);
-    lua_pushnumber(state, rotation.roll);
-    return 3;
-}
-
-// sim.place_actor(actor, x, y, z [, pitch, yaw, roll]): as the game moving it (no module involved).
-int lua_place_actor(lua_State* state) {
-    const std::uintptr_t actor = actor_at(state, 1);
-    const Vec3 location{float_at(state, 2), float_at(state, 3), float_at(state, 4)};
-    if (lua_gettop(state) >= 7) {
-        place_actor(actor, location, Rotator{float_at(state, 5), float_at(state, 6), float_at(state, 7)});
-    } else {
-        place_actor(actor, location);
-    }
-    return 0;
-}
-
-// sim.tick_state(actor): {actor_tick, movement_tick, logic, controller_tick} of a character.
-int lua_tick_state(lua_State* state) {
-    const std::uintptr_t actor = actor_at(state, 1);
-    const auto movement = get<std::uintptr_t>(actor + engine::character::kMovement);
-    const auto controller = get<std::uintptr_t>(actor + engine::pawn::kController);
-    lua_newtable(state);
-    lua_pushboolean(state, actor_tick_enabled(actor) ? 1 : 0);
-    lua_setfield(state, -2, "actor_tick");
-    lua_pushboolean(state, movement != 0 && component_tick_enabled(movement) ? 1 : 0);
-    lua_setfield(state, -2, "movement_tick");
-    lua_pushboolean(state, logic_enabled(actor) ? 1 : 0);
-    lua_setfield(state, -2, "logic");
-    lua_pushboolean(state, controller != 0 && actor_tick_enabled(controller) ? 1 : 0);
-    lua_setfield(state, -2, "controller_tick");
-    return 1;
 }
 
 int lua_update_enabled(lua_State* state) {
-    ClanWorld& world = clan_world(state);
+    ClanWorld& world = scenario_clan_world(state);
     const Member* m = world.member(member_id_at(state, 1));
     if (m == nullptr) return luaL_error(state, "no such member");
     lua_pushboolean(state, update_enabled(world.clan(), m->entry.process) ? 1 : 0);
@@ -562,69 +397,16 @@ int lua_update_enabled(lua_State* state) {
 }
 
 int lua_reference_count(lua_State* state) {
-    const Member* m = clan_world(state).member(member_id_at(state, 1));
+    const Member* m = scenario_clan_world(state).member(member_id_at(state, 1));
     if (m == nullptr) return luaL_error(state, "no such member");
     lua_pushinteger(state, get<std::uint32_t>(m->entry.reference + engine::member_reference::kCount));
-    return 1;
-}
-
-// sim.hud_texts(): what the HUD drew in the latest frame: {text, x, y, red, green, blue, alpha, scale}.
-int lua_hud_texts(lua_State* state) {
-    const auto texts = clan_world(state).hud_recording().frame_texts();
-    lua_createtable(state, static_cast<int>(texts.size()), 0);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const DrawnText& t = texts[i];
-        lua_newtable(state);
-        lua_pushlstring(state, t.text.data(), t.text.size());
-        lua_setfield(state, -2, "text");
-        set_number(state, "x", t.x);
-        set_number(state, "y", t.y);
-        set_number(state, "red", t.red);
-        set_number(state, "green", t.green);
-        set_number(state, "blue", t.blue);
-        set_number(state, "alpha", t.alpha);
-        set_number(state, "scale", t.scale);
-        lua_rawseti(state, -2, static_cast<lua_Integer>(i + 1));
-    }
-    return 1;
-}
-
-int lua_hud_text_total(lua_State* state) {
-    lua_pushinteger(state, static_cast<lua_Integer>(clan_world(state).hud_recording().total_texts()));
-    return 1;
-}
-
-int lua_set_canvas(lua_State* state) {
-    set_canvas_size(clan_world(state).hud(), float_at(state, 1), float_at(state, 2));
-    return 0;
-}
-
-int lua_set_bounds_extent(lua_State* state) {
-    const std::uintptr_t actor = actor_at(state, 1);
-    put(actor + kCharacterBoundsExtent, float_at(state, 2));
-    put(actor + kCharacterBoundsExtent + 4, float_at(state, 3));
-    put(actor + kCharacterBoundsExtent + 8, float_at(state, 4));
-    return 0;
-}
-
-int lua_set_custom_animation(lua_State* state) {
-    const std::uintptr_t actor = actor_at(state, 1);
-    const auto holder = get<std::uintptr_t>(actor + engine::character::kCustomAnimation);
-    if (holder == 0) return luaL_error(state, "the body has no custom animation holder");
-    const auto animation_state = get<std::uintptr_t>(holder + engine::custom_animation::kState);
-    put<std::uint8_t>(animation_state + engine::custom_animation::kActive, lua_toboolean(state, 2) ? 1 : 0);
-    return 0;
-}
-
-int lua_custom_animation_playing(lua_State* state) {
-    lua_pushboolean(state, custom_animation_playing(actor_at(state, 1)) ? 1 : 0);
     return 1;
 }
 
 // sim.member_state(id): what the module's leases change, as the game sees it: {update_enabled,
 // roster_flag, mesh_update, actor_tick, movement_tick, logic, controller_tick, controlled}.
 int lua_member_state(lua_State* state) {
-    ClanWorld& world = clan_world(state);
+    ClanWorld& world = scenario_clan_world(state);
     const Member* m = world.member(member_id_at(state, 1));
     if (m == nullptr) return luaL_error(state, "no such member");
     lua_newtable(state);
@@ -648,13 +430,6 @@ int lua_member_state(lua_State* state) {
     return 1;
 }
 
-// sim.break_custom_animation(actor): the body loses its custom animation holder, so nothing can
-// finish its custom animation any more (a body the module cannot restore).
-int lua_break_custom_animation(lua_State* state) {
-    put<std::uintptr_t>(actor_at(state, 1) + engine::character::kCustomAnimation, 0);
-    return 0;
-}
-
 int lua_live_engine_strings(lua_State* state) {
     lua_pushinteger(state, static_cast<lua_Integer>(live_engine_strings()));
     return 1;
@@ -668,29 +443,10 @@ void install(lua_State* state) {
         {"clan_current_member", &lua_clan_current_member},
         {"clan_pawn", &lua_clan_pawn},
         {"set_playing", &lua_set_playing},
-        {"set_handover", &lua_set_handover},
-        {"set_handover_displacement", &lua_set_handover_displacement},
-        {"pending_switches", &lua_pending_switches},
-        {"game_switch_player", &lua_game_switch_player},
-        {"replace_body", &lua_replace_body},
-        {"set_wander", &lua_set_wander},
-        {"walk", &lua_walk},
-        {"walking", &lua_walking},
-        {"actor_location", &lua_actor_location},
-        {"actor_rotation", &lua_actor_rotation},
-        {"place_actor", &lua_place_actor},
-        {"tick_state", &lua_tick_state},
         {"update_enabled", &lua_update_enabled},
         {"reference_count", &lua_reference_count},
-        {"hud_texts", &lua_hud_texts},
-        {"hud_text_total", &lua_hud_text_total},
-        {"set_canvas", &lua_set_canvas},
-        {"set_bounds_extent", &lua_set_bounds_extent},
-        {"set_custom_animation", &lua_set_custom_animation},
-        {"custom_animation_playing", &lua_custom_animation_playing},
         {"live_engine_strings", &lua_live_engine_strings},
         {"member_state", &lua_member_state},
-        {"break_custom_animation", &lua_break_custom_animation},
         {nullptr, nullptr},
     };
     luaL_setfuncs(state, functions, 0);
