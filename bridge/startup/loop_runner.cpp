@@ -2,8 +2,8 @@
 
 #include "bridge/loop/loop_clock.hpp"
 #include "bridge/loop/main_loop.hpp"
-#include "bridge/relay/presentation_relay.hpp"
 #include "bridge/lobby/seat_lobby.hpp"
+#include "bridge/relay/presentation_relay.hpp"
 #include "platform/clock.hpp"
 
 namespace tirramund::bridge {
