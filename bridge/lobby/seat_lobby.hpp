@@ -8,7 +8,7 @@
 // through assigned-member.txt, and asks again when the native module reports the seat lost.
 //
 // The lobby never touches ENet: the loop's seam calls come in with a SessionTransport and are bound
-// to a PeerSender (seam_transport_binding.cpp); tests call the PeerSender forms directly.
+// to a PeerSender (seat_lobby_transport.cpp); tests call the PeerSender forms directly.
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // of equipment and consumed items (EquipmentArbiter).
 //
 // Like the lobby it never touches ENet: the seam's SessionTransport calls are bound to a
-// PeerSender (seam_transport_binding.cpp); tests call the PeerSender forms.
+// PeerSender (presentation_relay_transport.cpp); tests call the PeerSender forms.
 
 #include <cstddef>
 #include <cstdint>
