@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "bridge/loop_runner.hpp"
-#include "bridge/startup.hpp"
+#include "bridge/startup/loop_runner.hpp"
+#include "bridge/startup/startup.hpp"
 #include "platform/command_line.hpp"
 
 int main(int argc, char** argv) {

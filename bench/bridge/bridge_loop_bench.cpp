@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "bridge/pose_relay.hpp"
-#include "tests/bridge/loop_process_support.hpp"
+#include "bridge/loop/pose_relay.hpp"
+#include "tests/bridge/support/loop_process_support.hpp"
 
 namespace tirramund::bridge {
 namespace {

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "bridge/main_loop.hpp"
+#include "bridge/loop/main_loop.hpp"
 
 int main() {
     for (;;) std::this_thread::sleep_for(std::chrono::nanoseconds(tirramund::bridge::kPassSleepNs));

@@ -2,9 +2,9 @@
 // few players and sequences: only protocol words may come out, and a blob completed by a single
 // slice must slice back to exactly that payload. The input taken as a blob must come back whole
 // from its own slices in any arrival order.
-#include "bridge/avatar_chunks.hpp"
-#include "bridge/message_catalogue.hpp"
-#include "bridge/protocol_error.hpp"
+#include "bridge/transport/avatar_chunks.hpp"
+#include "bridge/transport/message_catalogue.hpp"
+#include "bridge/transport/protocol_error.hpp"
 #include "fuzz_check.hpp"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Wire frames as they arrive from the network: whatever decodes must encode to exactly the bytes
 // it came from (a frame has no slack) and decode back to the same message. Anything else must be
 // refused with a protocol word, never another exception.
-#include "bridge/protocol_error.hpp"
-#include "bridge/wire_codec.hpp"
+#include "bridge/transport/protocol_error.hpp"
+#include "bridge/transport/wire_codec.hpp"
 #include "fuzz_check.hpp"
 
 #include <optional>

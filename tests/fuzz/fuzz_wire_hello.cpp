@@ -1,7 +1,7 @@
 // `hello` payloads, the first thing an unknown peer sends: whatever decodes must encode to exactly
 // the same bytes and decode back equal; anything else is refused with a protocol word.
-#include "bridge/hello.hpp"
-#include "bridge/protocol_error.hpp"
+#include "bridge/transport/hello.hpp"
+#include "bridge/transport/protocol_error.hpp"
 #include "fuzz_check.hpp"
 
 #include <optional>

@@ -1,6 +1,6 @@
 // `welcome` payloads: exactly four sequences decode, and they encode back to the same bytes.
-#include "bridge/message_catalogue.hpp"
-#include "bridge/protocol_error.hpp"
+#include "bridge/transport/message_catalogue.hpp"
+#include "bridge/transport/protocol_error.hpp"
 #include "fuzz_check.hpp"
 
 #include <optional>

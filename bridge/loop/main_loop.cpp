@@ -1,0 +1,156 @@
+// The pass in order, its stop paths and the shutdown; what each part of a pass does is in
+// main_loop_events.cpp (received events), main_loop_pickup.cpp (the game's files and the own
+// pose), main_loop_host_relay.cpp (the host's forwards and snapshots) and main_loop_writes.cpp
+// (the files the loop writes).
+
+#include "bridge/loop/main_loop.hpp"
+
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "bridge/loop/loop_io.hpp"
+#include "bridge/status/diagnostics_text.hpp"
+#include "bridge/status/status_record.hpp"
+#include "bridge/transport/session_transport.hpp"
+#include "exchange/file_names.hpp"
+
+namespace tirramund::bridge {
+namespace names = exchange::file_names;
+
+LoopFiles::LoopFiles(const std::filesystem::path& run_dir)
+    : stop_request(run_dir / names::kStopRequest),
+      native_status(run_dir / names::kNativeStatus),
+      local_pose(run_dir / names::kLocalPose),
+      local_avatar(run_dir / names::kLocalAvatar),
+      local_clock(run_dir / names::kLocalClock),
+      local_meteor_sites(run_dir / names::kLocalMeteorSites),
+      clock_control(run_dir / names::kClockControl),
+      remote_owners(run_dir / names::kRemoteOwners),
+      remote_nameplates(run_dir / names::kRemoteNameplates),
+      status_json(run_dir / names::kStatusJson) {}
+
+bool PeriodicTimer::due(std::int64_t now_ns, std::int64_t interval_ns) {
+    if (last_ns_ && now_ns - *last_ns_ < interval_ns) return false;
+    last_ns_ = (last_ns_ && now_ns - *last_ns_ < 2 * interval_ns) ? *last_ns_ + interval_ns : now_ns;
+    return true;
+}
+
+MainLoop::MainLoop(MainLoopSetup setup)
+    : run_dir_(std::move(setup.run_dir)),
+      files_(run_dir_),
+      host_(setup.host),
+      transport_(setup.transport),
+      lobby_(setup.lobby),
+      presentation_(setup.presentation),
+      log_(setup.log),
+      clock_(setup.clock),
+      watch_(std::move(setup.watch)),
+      phase_(host_ ? kPhaseConnected : kPhaseConnecting),
+      ever_welcomed_(host_),
+      participants_(host_ ? 1 : 0),
+      remote_poses_file_(run_dir_ / names::kRemotePoses),
+      remote_meteor_file_(run_dir_ / names::kRemoteMeteorSites),
+      rate_since_ns_(clock_->now_ns()) {}
+
+int MainLoop::run() {
+    while (pass()) {
+    }
+    shutdown();
+    return 0;
+}
+
+bool MainLoop::pass() {
+    if (check_stop_request()) return false;
+    if (check_watched_game()) return false;
+
+    transport_->poll(0);
+    changed_ = false;
+    for (TransportEvent& event : transport_->take_events()) handle_event(event);
+
+    const std::int64_t now = clock_->now_ns();
+    if (!host_) client_diagnostics(now);
+    if (pickup_timer_.due(now, kPickupIntervalNs)) local_pickup(now);
+    send_own_pose(now);
+    if (host_) host_relay(now);
+    // The pass's poses and avatars leave now, not after the remote files are written: a peer
+    // whose pass polls in the meantime would otherwise miss them by a whole period.
+    transport_->flush();
+    if (remote_files_timer_.due(now, kRemoteFilesIntervalNs)) write_remote_files();
+    if (lobby_->enabled() && clock_control_timer_.due(now, kClockControlIntervalNs)) write_clock_control(now);
+    if (status_timer_.due(now, kStatusIntervalNs)) write_every_second(now);
+    return end_of_pass();
+}
+
+bool MainLoop::check_stop_request() {
+    std::error_code error;
+    const bool present = std::filesystem::exists(files_.stop_request, error);
+    if (error) throw std::filesystem::filesystem_error("exists", files_.stop_request, error);
+    return present;
+}
+
+bool MainLoop::check_watched_game() {
+    if (!watch_.has_exited || !watch_.has_exited()) return false;
+    stop_reason_ = kReasonGameExited;
+    game_exit_code_ = watch_.exit_code_text ? watch_.exit_code_text() : std::string();
+    log("watched_game_exited exit_code=" + game_exit_code_);
+    if (!host_ && transport_->session_established() && !game_exit_code_.empty() &&
+        game_exit_code_ != "0x00000000") {
+        report_game_exit(game_exit_code_);
+    }
+    return true;
+}
+
+// Tells the host why this client goes away, and waits briefly for the host to confirm it logged
+// the line; everything else that arrives meanwhile no longer matters.
+void MainLoop::report_game_exit(const std::string& code_text) {
+    const std::uint64_t sequence = lobby_->next_command_sequence();
+    std::string text(kDiagnosticCommandPrefix);
+    text += "game_exited code ";
+    text += code_text;
+    if (!transport_->send_command(sequence, 0, text)) return;
+    const std::int64_t deadline = clock_->now_ns() + kGameExitAnswerWaitNs;
+    // Bounded by count as well as by time, so a clock that does not move cannot hold the stop.
+    constexpr int kMaxPolls = static_cast<int>(kGameExitAnswerWaitNs / (kGameExitPollWaitMs * kNsPerMs)) + 1;
+    for (int polls = 0; polls < kMaxPolls && clock_->now_ns() < deadline && transport_->session_established();
+         ++polls) {
+        transport_->poll(kGameExitPollWaitMs);
+        for (const TransportEvent& event : transport_->take_events()) {
+            if (event.type == TransportEventType::command_result && event.sequence == sequence) return;
+        }
+    }
+}
+
+bool MainLoop::end_of_pass() {
+    const bool established = transport_->session_established();
+    if (host_ || !ever_welcomed_ || established) {
+        if (phase_ == kPhaseDisconnected) {
+            stop_reason_ = kReasonConnectionClosed;
+            return false;
+        }
+        if (phase_ == kPhaseRejected) {
+            stop_reason_ = kReasonConnectionRejected;
+            return false;
+        }
+        transport_->flush();
+        clock_->sleep_ns(kPassSleepNs);
+        return true;
+    }
+    stop_reason_ = kReasonConnectionClosed;
+    return false;
+}
+
+void MainLoop::shutdown() {
+    transport_->close();
+    if (!host_ && lobby_->enabled()) {
+        lobby_->write_empty_assignment();
+        write_file(file(names::kRemoteMeteorSites), "");
+    }
+    if (lobby_->enabled()) write_file(files_.remote_nameplates, "");
+    write_file(file(names::kRemotePoses), "");
+    write_file(files_.status_json,
+               format_stopped_status({role(), stop_reason_, game_exit_code_}));
+    log("bridge_stopped reason=" + std::string(stop_reason_));
+}
+
+}  // namespace tirramund::bridge

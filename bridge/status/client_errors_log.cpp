@@ -1,0 +1,50 @@
+#include "bridge/status/client_errors_log.hpp"
+
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "bridge/status/diagnostics_text.hpp"
+#include "exchange/file_names.hpp"
+
+namespace tirramund::bridge {
+namespace {
+
+// False only when a due rotation could not move the full log aside.
+bool rotate_if_due(const std::filesystem::path& log_path, const std::filesystem::path& previous_path) {
+    std::error_code error;
+    if (!std::filesystem::exists(log_path, error)) return true;
+    const std::uintmax_t size = std::filesystem::file_size(log_path, error);
+    if (!error && size <= kClientErrorsRotateBytes) return true;
+    std::filesystem::remove(previous_path, error);
+    error.clear();
+    std::filesystem::rename(log_path, previous_path, error);
+    return !error;
+}
+
+}  // namespace
+
+bool append_client_error(const std::filesystem::path& run_dir, std::int64_t unix_seconds,
+                         std::uint32_t player, std::string_view text) {
+    if (!is_diagnostic_text(text)) return false;
+    const std::filesystem::path log_path = run_dir / exchange::file_names::kClientErrorsLog;
+    if (!rotate_if_due(log_path, run_dir / exchange::file_names::kClientErrorsPreviousLog)) return false;
+#ifdef _WIN32
+    std::FILE* file = _wfopen(log_path.c_str(), L"ab");
+#else
+    std::FILE* file = std::fopen(log_path.c_str(), "ab");
+#endif
+    if (file == nullptr) return false;
+    std::string line = std::to_string(unix_seconds);
+    line += " player=";
+    line += std::to_string(player);
+    line += ' ';
+    line += text;
+    line += '\n';
+    const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
+    const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
+    const bool closed = std::fclose(file) == 0;
+    return written && flushed && closed;
+}
+
+}  // namespace tirramund::bridge

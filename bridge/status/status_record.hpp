@@ -1,0 +1,41 @@
+#pragma once
+// status.json: one line of JSON for the launcher, rewritten every second while running and once
+// more at stop. Keys are written in a fixed order without spaces.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "bridge/status/loop_counters.hpp"
+#include "bridge/transport/transport_stats.hpp"
+
+namespace tirramund::bridge {
+
+inline constexpr std::string_view kTransportName = "ENet-1.3.18";
+
+struct RunningStatus {
+    std::string_view role;
+    std::string_view phase;
+    bool connected = false;
+    std::uint64_t session = 0;
+    std::uint32_t player = 0;
+    std::uint64_t participants = 0;
+    LoopCounters counters;
+    TransportStats transport;
+    double tx_bytes_per_second = 0.0;
+    double rx_bytes_per_second = 0.0;
+};
+
+struct StoppedStatus {
+    std::string_view role;
+    std::string_view reason;
+    std::string_view game_exit_code;  // left out when empty
+};
+
+std::string format_running_status(const RunningStatus& status);
+std::string format_stopped_status(const StoppedStatus& status);
+
+// Byte growth per second between two status writes; 0 when no time passed.
+double bytes_per_second(std::uint64_t bytes_now, std::uint64_t bytes_before, std::int64_t elapsed_ns);
+
+}  // namespace tirramund::bridge
