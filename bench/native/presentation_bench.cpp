@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "exchange/bone_snapshot.hpp"
-#include "native/adapter_session.hpp"
-#include "native/detours.hpp"
-#include "native/mesh_identity.hpp"
-#include "native/native_state.hpp"
-#include "native/presentation_step.hpp"
+#include "native/session/adapter_session.hpp"
+#include "native/game/detours.hpp"
+#include "native/game/mesh_identity.hpp"
+#include "native/session/native_state.hpp"
+#include "native/tick/presentation_step.hpp"
 #include "platform/thread_id.hpp"
 #include "sim/clan_world/clan_world.hpp"
 #include "sim/engine/animation.hpp"

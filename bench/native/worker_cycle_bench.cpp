@@ -14,7 +14,7 @@
 #include "exchange/file_names.hpp"
 #include "exchange/record_stream.hpp"
 #include "exchange/remote_poses.hpp"
-#include "native/file_worker.hpp"
+#include "native/worker/file_worker.hpp"
 
 namespace {
 
