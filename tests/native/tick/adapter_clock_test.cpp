@@ -2,16 +2,24 @@
 // bed and meteor sites, with the sleep detours on the game's own functions and the bridge's control
 // record put where the worker would.
 
+#include <atomic>
+#include <chrono>
+#include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "tests/native/support/adapter_world.hpp"
 #include "tests/native/support/clock_controls.hpp"
 #include "exchange/clock_control.hpp"
 #include "exchange/clock_line.hpp"
+#include "exchange/file_names.hpp"
 #include "exchange/meteor_sites.hpp"
 #include "native/game/detours.hpp"
+#include "native/tick/meteor_sites_step.hpp"
+#include "native/worker/file_worker.hpp"
 #include "native/world/meteor_step.hpp"
+#include "tests/scratch_directory.hpp"
 
 namespace adapter_test {
 namespace {
@@ -191,6 +199,51 @@ TEST_F(AdapterClockTest, HostPublishesMeteorStatesOneAndTwo) {
     frames(130);
     EXPECT_EQ(tirramund::exchange::parse_meteor_sites(meteor_text()),
               (MeteorSites{{site(0), 1}, {site(1), 2}, {site(2), 2}}));
+}
+
+void ignore_retry(std::string_view) {}
+
+// The step on the game thread against the real file worker on a thread of its own, as in the
+// module: the worker's read of the published sites follows the step's write with no other lock of
+// the game thread between, so the thread-race build sees an unguarded write there.
+TEST_F(AdapterClockTest, WorkerOnItsOwnThreadPublishesTheSitesTheGameThreadsStepProduced) {
+    namespace names = tirramund::exchange::file_names;
+    const ScratchDirectory run("meteor-worker");
+    std::ofstream(run.path() / names::kClockControl) << tirramund::exchange::format_clock_control(host(false));
+    native::SharedState& shared = native::shared_state();
+    {
+        std::lock_guard lock(shared.mutex);
+        shared.run_directory = run.path();
+    }
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        native::FileWorker files(shared, &ignore_retry);
+        while (!stop.load()) {
+            files.cycle(g_now.load());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::lock_guard lock(shared.mutex);
+        if (shared.clock_control.mode == ClockMode::host) break;
+    }
+
+    native::meteor_sites_step(session(), g_now.load() + native::kMeteorStepPeriodNs);
+    const std::filesystem::path published = run.path() / names::kLocalMeteorSites;
+    std::string text;
+    while (std::chrono::steady_clock::now() < deadline && text.empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::ifstream in(published, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    stop.store(true);
+    worker.join();
+    {
+        std::lock_guard lock(shared.mutex);
+        shared.run_directory.clear();
+    }
+    EXPECT_EQ(tirramund::exchange::parse_meteor_sites(text), (MeteorSites{{site(0), 1}, {site(2), 2}})) << text;
 }
 
 TEST_F(AdapterClockTest, ClientAppliesTheHostsMeteorStates) {
