@@ -44,6 +44,9 @@ const PinnedIdentity& pinned_identity();
 // offset is still to be taken from the real build, in the real profile.
 bool function_offset_known(layout::GameFunctionId id);
 
+// Whether the module may read a data offset that is the stand-in's: false in the real profile.
+bool field_offset_known(layout::StandInField field);
+
 constexpr const PinnedBytes& pinned_code(const PinnedIdentity& pinned, layout::GameFunctionId id) {
     return pinned.game_code[static_cast<std::size_t>(id)];
 }

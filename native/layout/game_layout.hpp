@@ -33,6 +33,14 @@ inline constexpr std::uint32_t kItemRegistryRva = 0x3800000;
 // The second object registry singleton (pointer). The real build must give this offset too.
 inline constexpr std::uint32_t kSecondObjectRegistryRva = 0x3800010;
 
+// Data offsets the module reads whose values are the stand-in's, still to be taken from the real
+// build; a profile of the real build never reads them (field_offset_known, pinned_identity.hpp).
+enum class StandInField : std::uint8_t {
+    second_object_registry,  // kSecondObjectRegistryRva
+    class_default_object,    // offsets::kClassDefaultObject
+    wound_record,            // offsets::kWoundsCurrentRecord and kWoundRecordKind
+};
+
 // Return address of the game's own call of the sleep request (the instruction after that call).
 inline constexpr std::uint32_t kSleepRequestCallSiteRva = 0x512BAD;
 

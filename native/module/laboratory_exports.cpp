@@ -203,7 +203,8 @@ struct StockSlot {
 std::optional<StockSlot> stock_slot(SessionEquipmentGame& game, std::uintptr_t additive_object, std::size_t stock) {
     std::uintptr_t class_object = 0;
     std::uintptr_t default_object = 0;
-    if (!read_field(additive_object, layout::offsets::kObjectClass, class_object) || class_object == 0 ||
+    if (!field_offset_known(layout::StandInField::class_default_object) ||
+        !read_field(additive_object, layout::offsets::kObjectClass, class_object) || class_object == 0 ||
         !read_field(class_object, layout::offsets::kClassDefaultObject, default_object) ||
         default_object != additive_object) {
         return std::nullopt;
@@ -391,6 +392,9 @@ std::string test_combat_body(LuaArguments& args) {
         const std::uintptr_t health_service = combat.game.service(character, layout::kHealthServiceClass);
         float health = 0;
         if (health_service == 0 || !combat.game.read_health(health_service, health)) fail("ERROR: health service");
+        if (!field_offset_known(layout::StandInField::wound_record)) {
+            fail("ERROR: wound record offset not known for this build");
+        }
         const std::uintptr_t wounds = combat.game.service(character, layout::kWoundsServiceClass);
         std::uintptr_t record = 0;
         std::uint8_t kind = 0;

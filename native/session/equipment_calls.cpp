@@ -294,7 +294,10 @@ bool SessionEquipmentGame::destroy_item_actor(std::uintptr_t actor) {
     const GameImage& image = session_.start.image;
     std::uintptr_t registry = 0;
     bool listed = false;
-    if (!platform::guarded_read_value(image.address(layout::kSecondObjectRegistryRva), registry)) return false;
+    if (!field_offset_known(layout::StandInField::second_object_registry) ||
+        !platform::guarded_read_value(image.address(layout::kSecondObjectRegistryRva), registry)) {
+        return false;
+    }
     if (registry != 0 &&
         !call_if_known<sig::SecondRegistryRemove>(image, F::second_registry_remove, listed, registry, actor)) {
         return false;

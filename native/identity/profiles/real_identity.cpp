@@ -18,7 +18,9 @@
 //   reload slot, apply, initialise and fill item data, find object by name, create a named
 //   object, process a game event, destroy actor, the second object registry, derive and attach an
 //   additive, drop and carry a child, wound request, the two combat finishing functions,
-//   placement and input axis (sim/engine/functions.hpp lists them as the stand-in knows them).
+//   placement and input axis (sim/engine/functions.hpp lists them as the stand-in knows them);
+// - data offsets the documentation does not give (layout::StandInField): the second object
+//   registry, a class's default object, the wounds service's current record and its kind.
 
 #include "native/identity/pinned_identity.hpp"
 
@@ -46,6 +48,11 @@ const PinnedIdentity& pinned_identity() {
 
 bool function_offset_known(layout::GameFunctionId id) {
     return !layout::game_function(id).stand_in_offset;
+}
+
+bool field_offset_known(layout::StandInField field) {
+    static_cast<void>(field);
+    return false;  // every such field is still the stand-in's
 }
 
 }  // namespace tirramund::native

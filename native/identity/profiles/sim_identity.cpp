@@ -52,4 +52,9 @@ bool function_offset_known(layout::GameFunctionId id) {
     return true;  // the stand-in lays out every function at its RVA
 }
 
+bool field_offset_known(layout::StandInField field) {
+    static_cast<void>(field);
+    return true;  // the stand-in's own offsets
+}
+
 }  // namespace tirramund::native

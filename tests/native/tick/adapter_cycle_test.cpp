@@ -1,6 +1,6 @@
 // The adapter tick's order against a stand-in clan world: which worlds and threads it works for,
-// how a new world ends the run, how an exception of a step ends it, and what runs every frame versus
-// at most every 50 ms.
+// how a new world ends the run, how an exception of a step (standard or not) ends it, and what runs
+// every frame versus at most every 50 ms.
 
 #include <thread>
 
@@ -92,6 +92,18 @@ TEST_F(AdapterCycleTest, ExceptionInTheRemoteStepPublishesItsMessageAfterStopAnd
     EXPECT_EQ(leases(), 0u);
     EXPECT_TRUE(sim::logic_enabled(actor(kRemote))) << "the intact puppet was restored";
     EXPECT_TRUE(sim::actor_tick_enabled(actor(kRemote)));
+}
+
+// A game function that throws what is no std::exception, as foreign code might.
+void TIRRAMUND_GAME_ABI throws_a_number() { throw 27; }
+
+TEST_F(AdapterCycleTest, ExceptionOfAnotherKindEndsTheRunWithTheTickExceptionWithoutRestoring) {
+    // The puppet's move, run every frame by the lease upkeep.
+    image_.set_function_body(sim::GameFunctionId::move_actor, reinterpret_cast<void*>(&throws_a_number));
+    frame();
+    EXPECT_EQ(status(), native::kNativeTickException);
+    EXPECT_FALSE(running());
+    EXPECT_FALSE(sim::logic_enabled(actor(kRemote))) << "nothing is restored after an unknown exception";
 }
 
 TEST_F(AdapterCycleTest, TicksTenMillisecondsApartAfterAFullCycleRunOnlyThePerFrameSteps) {
