@@ -2,9 +2,10 @@
 // Detours on game functions: create, enable, disable and remove a hook per target, each handing back
 // a trampoline through which the detour still reaches the original function.
 //
-// Windows: MinHook. POSIX: the stand-in's game functions begin with an indirect jump through a pointer
-// slot (`FF 25 disp32`, then padding); a hook swaps that slot and the trampoline is the pointer that
-// was in it. Any other prologue is refused.
+// Windows: MinHook (where it is not installed, an engine that refuses every hook). POSIX: the
+// stand-in's game functions begin with an indirect jump through a pointer slot (`FF 25 disp32`, then
+// padding); a hook swaps that slot and the trampoline is the pointer that was in it. Any other
+// prologue is refused.
 //
 // The calls are not meant to race each other (the module installs its hooks from one caller at a
 // time); calls through a hooked target may run on any thread while a hook is enabled or disabled.
