@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "native/export_table.hpp"
-#include "native/lua_host_binding.hpp"
+#include "native/frame/export_table.hpp"
+#include "native/frame/lua_host_binding.hpp"
 #include "tests/windows/check.hpp"
 #include "tests/windows/scratch_directory.hpp"
 
