@@ -90,6 +90,22 @@ int tick(lua_State* state) {
     return 0;
 }
 
+// sim.tick_off_game_thread(): one frame of UWorld::Tick for the current world on a new thread that is
+// not the game thread (as an engine worker ticking the world would), while the caller waits.
+int tick_off_game_thread(lua_State* state) {
+    Scenario& scenario = scenario_of(state);
+    const auto world_tick = scenario.image.function<GameFunctionId::world_tick>();
+    const std::uintptr_t world = current_world(scenario.image);
+    bool started = true;
+    try {
+        std::thread([&] { world_tick(world, kLevelTickAll, kDefaultFrameSeconds); }).join();
+    } catch (const std::exception&) {
+        started = false;
+    }
+    if (!started) return luaL_error(state, "no thread could be started");
+    return 0;
+}
+
 // sim.on_script_thread(fn, ...): calls fn(...) on a new thread (not the game thread) while the caller
 // waits, and returns its results; an error inside is raised again here.
 int on_script_thread(lua_State* state) {
@@ -302,6 +318,7 @@ void install(lua_State* state) {
     static const luaL_Reg functions[] = {
         {"tick", &tick},
         {"on_script_thread", &on_script_thread},
+        {"tick_off_game_thread", &tick_off_game_thread},
         {"call_concurrently", &call_concurrently},
         {"damage", &damage},
         {"repair_image", &repair_image},

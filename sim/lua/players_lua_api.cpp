@@ -1,11 +1,13 @@
 // The `sim` functions of the player in the clan world: switch or replace bodies as the game does,
-// and read what the HUD drew.
+// move the player to another clan, and read what the HUD drew.
 
 #include <lua.hpp>
 
 #include <cstdint>
 
 #include "sim/clan_world/clan_world.hpp"
+#include "sim/engine/game_player.hpp"
+#include "sim/image/weak_references.hpp"
 #include "sim/lua/clan_lua_api.hpp"
 #include "sim/lua/lua_arguments.hpp"
 #include "sim/lua/scenario.hpp"
@@ -43,6 +45,13 @@ int lua_pending_switches(lua_State* state) {
 int lua_game_switch_player(lua_State* state) {
     lua_pushboolean(state, scenario_clan_world(state).game_switches_player(member_id_at(state, 1)) ? 1 : 0);
     return 1;
+}
+
+// sim.set_game_player_clan(clan): the game player's clan reference names another clan (0: none).
+int lua_set_game_player_clan(lua_State* state) {
+    const auto clan = static_cast<std::uintptr_t>(luaL_checkinteger(state, 1));
+    put_weak_reference(scenario_clan_world(state).game_player().object + engine::game_player::kClan, clan);
+    return 0;
 }
 
 int lua_replace_body(lua_State* state) {
@@ -92,6 +101,7 @@ void install(lua_State* state) {
         {"pending_switches", &lua_pending_switches},
         {"game_switch_player", &lua_game_switch_player},
         {"replace_body", &lua_replace_body},
+        {"set_game_player_clan", &lua_set_game_player_clan},
         {"hud_texts", &lua_hud_texts},
         {"hud_text_total", &lua_hud_text_total},
         {"set_canvas", &lua_set_canvas},
