@@ -36,7 +36,8 @@ play_until(function() return read("native-status.txt"):match("\nbot_task=pickup:
   "the task in native-status.txt")
 
 write("remote-poses.tsv", "2\t1\t33\t0\t400\t100\t0\t0\t0\t0\n")
-play_until(function() return field("bot_task") == "waiting_exclusive_group" end, "the pickup stopped")
+-- At once, not when the 10 s run is over.
+common.play_until(function() return field("bot_task") == "waiting_exclusive_group" end, "the pickup stopped", status, 60)
 target, starts, stops = sim.pickup()
 sim.expect(target, 0, "no pickup runs")
 sim.expect(stops, 1, "the pickup was stopped")
