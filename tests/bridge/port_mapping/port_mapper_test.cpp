@@ -1,9 +1,14 @@
 // The lease logic against a scripted router that keeps a mapping table as a router does.
 #include "bridge/port_mapping/port_mapper.hpp"
+#include "bridge/port_mapping/port_mapping_worker.hpp"
+#include "platform/clock.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <map>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -298,6 +303,48 @@ TEST(PortMapping, PrivateRanges) {
     for (const char* address : {"8.8.8.8", "172.32.0.1", "100.128.0.1", "11.0.0.1", "198.51.99.1"}) {
         EXPECT_FALSE(platform::is_private_ipv4(address)) << address;
     }
+}
+
+// Waits (bounded) until the worker's report reaches a state.
+bool wait_for_state(PortMappingWorker& worker, MappingState state) {
+    for (int i = 0; i < 500; ++i) {
+        if (worker.report().state == state) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(PortMappingWorker, ReadersNeverWaitOnTheRouterAndStopRemovesTheMapping) {
+    auto book = std::make_shared<RouterBook>();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    PortMapperSettings settings;
+    settings.has_access_code = true;
+    PortMappingWorker worker(settings, [book, released]() {
+        released.wait();  // a router that takes its time to answer
+        platform::RouterFound found;
+        found.router = std::make_unique<FakeRouter>(book);
+        return found;
+    }, platform::monotonic_ns);
+    worker.start();
+    const auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(worker.report().state, MappingState::pending);
+        worker.take_lines();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(500));
+    release.set_value();
+    ASSERT_TRUE(wait_for_state(worker, MappingState::mapped));
+    EXPECT_EQ(worker.report_changes(), 1u);
+    EXPECT_EQ(book->table.size(), 1u);
+    worker.stop();
+    EXPECT_TRUE(book->table.empty());
+    EXPECT_EQ(worker.report().reason, "stopped");
+    EXPECT_EQ(worker.take_lines(),
+              (std::vector<std::string>{"port_mapping protocol=upnp external=44.31.7.1:27820 lease=3600",
+                                        "port_mapping removed protocol=upnp external=44.31.7.1:27820"}));
 }
 
 }  // namespace
