@@ -19,7 +19,7 @@ struct MappingReport {
     std::uint16_t external_port = 0;
     std::uint32_t lease_seconds = 0;  // 0 with a mapping: kept until removed
     bool external_private = false;    // double or carrier NAT: the mapping does not reach the internet
-    // With state none: "disabled", "no_access_code", "no_router", "bad_answer", "router_refused",
+    // With state none: "disabled", "no_access_code", "loopback_only", "no_router", "bad_answer", "router_refused",
     // "ports_taken", "no_answer", "lease_lost", "stopped".
     std::string reason;
 };

@@ -48,10 +48,11 @@ std::int64_t PortMapper::step(std::int64_t now_ns) {
     }
     if (!started_) {
         started_ = true;
-        if (!settings_.enabled || !settings_.has_access_code) {
+        const bool loopback = settings_.bind_address.rfind("127.", 0) == 0 || settings_.bind_address == "localhost";
+        if (!settings_.enabled || !settings_.has_access_code || loopback) {
             MappingReport off;
             off.state = MappingState::none;
-            off.reason = settings_.enabled ? "no_access_code" : "disabled";
+            off.reason = !settings_.enabled ? "disabled" : !settings_.has_access_code ? "no_access_code" : "loopback_only";
             publish(off);
             stopped_ = true;
             return kNeverDue;

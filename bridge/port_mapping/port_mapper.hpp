@@ -22,6 +22,8 @@ struct PortMapperSettings {
     std::uint16_t internal_port = 27820;
     bool enabled = true;            // --port-mapping 1
     bool has_access_code = false;   // an open host never maps
+    // The address the host's transport is bound to: one on loopback cannot be reached through a mapping.
+    std::string bind_address = "0.0.0.0";
     std::uint32_t lease_seconds = 3600;
     std::string description;        // names this host's mappings on the router (mapping_description)
     int external_port_tries = 8;    // the own port, ports left by earlier runs, then the next ports up

@@ -197,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false, "router_refused"},
         NatpmpCase{"huge_datagram",
                    [](const std::string&) { return mapping(27820, 40000, 0xFFFFFFFFu) + std::string(1200, 'x'); },
-                   true, ""}));
+                   true, ""}),
+    [](const ::testing::TestParamInfo<NatpmpCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(HostileNatpmpGateway, SilentGatewayIsNoRouterWithinTheBound) {
     FakeServer gateway(SOCK_DGRAM, "127.0.54.1", 5351, [](const std::string&) { return std::string(); });

@@ -133,6 +133,7 @@ TEST(PortMapper, OpenOrDisabledHostNeverAsksTheRouter) {
         bool has_code;
         bool enabled;
         std::string line;
+        std::string bind_address = "0.0.0.0";
     };
     const std::vector<Case> cases{
         {false, true,
@@ -140,9 +141,11 @@ TEST(PortMapper, OpenOrDisabledHostNeverAsksTheRouter) {
          "network join)"},
         {true, false, "port_mapping none reason=disabled"},
         {false, false, "port_mapping none reason=disabled"},
+        {true, true, "port_mapping none reason=loopback_only", "127.0.0.1"},
     };
     for (const Case& c : cases) {
         Fixture f(c.has_code, c.enabled);
+        f.settings.bind_address = c.bind_address;
         PortMapper& mapper = f.make();
         EXPECT_EQ(mapper.step(0), kNeverDue);
         EXPECT_EQ(mapper.step(1000 * kSecond), kNeverDue);
