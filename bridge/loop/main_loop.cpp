@@ -10,10 +10,12 @@
 #include <utility>
 
 #include "bridge/loop/loop_io.hpp"
+#include "bridge/port_mapping/port_mapping_worker.hpp"
 #include "bridge/status/diagnostics_text.hpp"
 #include "bridge/status/status_record.hpp"
 #include "bridge/transport/session_transport.hpp"
 #include "exchange/file_names.hpp"
+#include "platform/stop_signals.hpp"
 
 namespace tirramund::bridge {
 namespace names = exchange::file_names;
@@ -46,6 +48,7 @@ MainLoop::MainLoop(MainLoopSetup setup)
       log_(setup.log),
       clock_(setup.clock),
       watch_(std::move(setup.watch)),
+      port_mapping_(setup.port_mapping),
       phase_(host_ ? kPhaseConnected : kPhaseConnecting),
       ever_welcomed_(host_),
       participants_(host_ ? 1 : 0),
@@ -82,7 +85,9 @@ bool MainLoop::pass() {
     return end_of_pass();
 }
 
+// SIGTERM, SIGINT and the console's close stop the bridge the way stop.request does.
 bool MainLoop::check_stop_request() {
+    if (platform::stop_signalled()) return true;
     std::error_code error;
     const bool present = std::filesystem::exists(files_.stop_request, error);
     if (error) throw std::filesystem::filesystem_error("exists", files_.stop_request, error);
@@ -142,6 +147,10 @@ bool MainLoop::end_of_pass() {
 
 void MainLoop::shutdown() {
     transport_->close();
+    if (port_mapping_) {
+        port_mapping_->stop();  // removes the mapping: bounded by the router client's waits
+        log_port_mapping_lines();
+    }
     if (!host_ && lobby_->enabled()) {
         lobby_->write_empty_assignment();
         write_file(file(names::kRemoteMeteorSites), "");

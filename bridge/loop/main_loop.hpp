@@ -1,5 +1,5 @@
 #pragma once
-// The bridge's single-threaded main loop. Each pass: stop request, watched game, transport poll
+// The bridge's single-threaded main loop. Each pass: stop request (or a stop signal), watched game, transport poll
 // and events, client diagnostics, local pickup (every 50 ms), own pose, host relay and snapshot,
 // remote files (every 50 ms), clock control (every 100 ms), status (every second), then either
 // a 5 ms sleep or leaving through a stop path. Shutdown leaves the game's files in a safe state.
@@ -28,6 +28,7 @@
 namespace tirramund::bridge {
 
 class SessionTransport;
+class PortMappingWorker;
 
 inline constexpr std::int64_t kPassSleepNs = 5'000'000;
 inline constexpr std::int64_t kPickupIntervalNs = 50'000'000;
@@ -65,6 +66,9 @@ struct MainLoopSetup {
     BridgeLog* log = nullptr;
     LoopClock* clock = nullptr;
     GameWatch watch;  // empty functions: nothing watched
+    // Host: the router mapping's thread, already started; its lines go to the log and its report
+    // to status.json every second, and shutdown stops it (removing the mapping). Null: none.
+    PortMappingWorker* port_mapping = nullptr;
 };
 
 // The run directory's files the loop reads or writes on its cadences, as full paths built once:
@@ -139,6 +143,7 @@ private:
     void write_clock_control(std::int64_t now_ns);
     void write_every_second(std::int64_t now_ns);
     void write_status(std::int64_t now_ns);
+    void log_port_mapping_lines();
     bool end_of_pass();
 
     std::filesystem::path file(std::string_view name) const { return run_dir_ / name; }
@@ -156,6 +161,7 @@ private:
     BridgeLog* log_;
     LoopClock* clock_;
     GameWatch watch_;
+    PortMappingWorker* port_mapping_;
 
     std::string_view phase_;
     std::string_view stop_reason_ = kReasonRequested;

@@ -1,4 +1,5 @@
-// The files the loop writes: remote files, clock control, status.json once a second.
+// The files the loop writes: remote files, clock control, status.json once a second (with the
+// host's router mapping).
 
 #include "bridge/loop/main_loop.hpp"
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "bridge/loop/loop_io.hpp"
+#include "bridge/port_mapping/port_mapping_worker.hpp"
 #include "bridge/status/status_record.hpp"
 #include "bridge/transport/session_transport.hpp"
 #include "exchange/clock_control.hpp"
@@ -82,10 +84,20 @@ void MainLoop::write_status(std::int64_t now_ns) {
     status.transport = transport_->statistics();
     status.tx_bytes_per_second = bytes_per_second(status.transport.tx_udp_bytes, rate_tx_bytes_, now_ns - rate_since_ns_);
     status.rx_bytes_per_second = bytes_per_second(status.transport.rx_udp_bytes, rate_rx_bytes_, now_ns - rate_since_ns_);
+    if (port_mapping_) {
+        log_port_mapping_lines();
+        status.port_mapping = port_mapping_->report();
+    }
     if (!write_file(files_.status_json, format_running_status(status))) ++counters_.file_write_retries;
     rate_tx_bytes_ = status.transport.tx_udp_bytes;
     rate_rx_bytes_ = status.transport.rx_udp_bytes;
     rate_since_ns_ = now_ns;
+}
+
+// The mapping's thread keeps its lines until the loop takes them, so they reach the log in order,
+// from this thread only, within a second.
+void MainLoop::log_port_mapping_lines() {
+    for (const std::string& line : port_mapping_->take_lines()) log(line);
 }
 
 }  // namespace tirramund::bridge

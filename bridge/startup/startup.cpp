@@ -16,7 +16,7 @@ constexpr std::uint64_t kUnsignedLongMax = 4294967295u;  // unsigned long on Win
 constexpr std::uint32_t kPortMax = 65535;
 
 std::string checked_utf8(const platform::ProgramArgument& argument) {
-    if (!argument.text || !exchange::is_valid_utf8(*argument.text)) throw StartupError("argument_unicode");
+    if (!argument.text || !exchange::is_valid_utf8(*argument.text)) throw ArgumentError("argument_unicode");
     return *argument.text;
 }
 
@@ -42,7 +42,7 @@ bool is_c_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v'
 
 std::uint16_t parse_port(std::string_view text) {
     const std::uint32_t port = parse_unsigned_long(text);
-    if (port == 0 || port > kPortMax) throw StartupError("port_range");
+    if (port == 0 || port > kPortMax) throw ArgumentError("port_range");
     return static_cast<std::uint16_t>(port);
 }
 
@@ -64,7 +64,7 @@ OptionMap parse_argument_pairs(std::span<const platform::ProgramArgument> argume
     OptionMap options;
     for (std::size_t index = 0; index < arguments.size(); index += 2) {
         const platform::ProgramArgument& name = arguments[index];
-        if (index + 1 >= arguments.size() || !name.option_marker) throw StartupError("argument_pair");
+        if (index + 1 >= arguments.size() || !name.option_marker) throw ArgumentError("argument_pair");
         std::string value = checked_utf8(arguments[index + 1]);
         options.insert_or_assign(checked_utf8(name), std::move(value));
     }
@@ -80,7 +80,7 @@ std::uint32_t parse_unsigned_long(std::string_view text) {
         ++position;
     }
     if (position >= text.size() || text[position] < '0' || text[position] > '9')
-        throw StartupError("invalid stoul argument");
+        throw ArgumentError("invalid stoul argument");
     std::uint64_t magnitude = 0;
     bool overflow = false;
     for (; position < text.size() && text[position] >= '0' && text[position] <= '9'; ++position) {
@@ -90,7 +90,7 @@ std::uint32_t parse_unsigned_long(std::string_view text) {
             magnitude = kUnsignedLongMax + 1;  // keeps consuming digits without growing
         }
     }
-    if (overflow) throw StartupError("stoul argument out of range");
+    if (overflow) throw ArgumentError("stoul argument out of range");
     const auto value = static_cast<std::uint32_t>(magnitude);
     return negative ? static_cast<std::uint32_t>(0u - value) : value;
 }
@@ -100,12 +100,16 @@ StartupState start_bridge(std::span<const platform::ProgramArgument> arguments) 
     const OptionMap options = parse_argument_pairs(arguments);
     StartupState state;
     state.role = option(options, "--role");
-    if (state.role != kRoleHost && state.role != kRoleClient) throw StartupError("role_host_or_client_required");
+    if (state.role != kRoleHost && state.role != kRoleClient) throw ArgumentError("role_host_or_client_required");
     state.is_host = state.role == kRoleHost;
-    const std::string address = option(options, "--address", state.is_host ? kDefaultHostAddress : "");
+    state.address = option(options, "--address", state.is_host ? kDefaultHostAddress : "");
     const std::string run_dir_text = option(options, "--run-dir");
-    if (address.empty() || run_dir_text.empty()) throw StartupError("address_and_run_dir_required");
-    const std::uint16_t port = parse_port(option(options, "--port", kDefaultPort));
+    if (state.address.empty() || run_dir_text.empty()) throw ArgumentError("address_and_run_dir_required");
+    state.port = parse_port(option(options, "--port", kDefaultPort));
+    // Checked on both roles (one launcher passes both the same options); only a host maps.
+    const std::string port_mapping = option(options, "--port-mapping", kDefaultPortMapping);
+    if (port_mapping != "0" && port_mapping != "1") throw ArgumentError("port_mapping_0_or_1");
+    state.port_mapping = state.is_host && port_mapping == "1";
 
     // 5: the run directory.
     state.run_dir = path_from_utf8(run_dir_text);
@@ -144,8 +148,8 @@ StartupState start_bridge(std::span<const platform::ProgramArgument> arguments) 
     state.lobby_enabled = option(options, "--lobby") == "1";
 
     // 14-15: open and announce.
-    const bool opened = state.is_host ? state.transport->open_host(address, port)
-                                      : state.transport->open_client(address, port);
+    const bool opened = state.is_host ? state.transport->open_host(state.address, state.port)
+                                      : state.transport->open_client(state.address, state.port);
     if (!opened) throw StartupError(state.transport->last_error());
     state.log.write("bridge_started role=" + state.role);
     return state;

@@ -6,7 +6,8 @@
 //  1. argument pairs        ("argument_pair", "argument_unicode")
 //  2. role                  ("role_host_or_client_required")
 //  3-4. address, run dir, port ("address_and_run_dir_required", "invalid stoul argument",
-//                           "stoul argument out of range", "port_range")
+//                           "stoul argument out of range", "port_range"), router mapping
+//                           ("port_mapping_0_or_1")
 //  5. create the run directory
 //  6. open the watched game ("watch_process_...")
 //  7. remove an old stop.request
@@ -17,6 +18,7 @@
 //  15. log "bridge_started role=<role>"
 // The seat lobby and the loop's own state (12, 13) are built by the main loop as it starts;
 // nothing in them can fail or be seen outside, so doing them there changes nothing observable.
+// The host's router mapping starts there too, right after the start line.
 
 #include <cstdint>
 #include <filesystem>
@@ -39,11 +41,18 @@ inline constexpr std::string_view kRoleHost = "host";
 inline constexpr std::string_view kRoleClient = "client";
 inline constexpr std::string_view kDefaultHostAddress = "127.0.0.1";
 inline constexpr std::string_view kDefaultPort = "27820";
+inline constexpr std::string_view kDefaultPortMapping = "1";
 
 // A fatal start-up failure; the message is the whole text written to standard error.
 class StartupError : public std::runtime_error {
 public:
     explicit StartupError(const std::string& text) : std::runtime_error(text) {}
+};
+
+// A start-up failure caused by the command line itself: reported with the usage hint after its word.
+class ArgumentError : public StartupError {
+public:
+    using StartupError::StartupError;
 };
 
 // Option name -> value, UTF-8. A later pair replaces an earlier one; unknown names are kept and
@@ -66,6 +75,9 @@ struct StartupState {
     bool is_host = false;
     bool lobby_enabled = false;
     std::filesystem::path run_dir;
+    std::string address;  // as bound (host) or connected to (client)
+    std::uint16_t port = 0;
+    bool port_mapping = false;  // host: ask the router for a mapping (--port-mapping 1)
     BridgeLog log;
     std::optional<platform::ProcessWatch> watched_game;  // none when no watch was asked for
     std::unique_ptr<SessionTransport> transport;          // open

@@ -14,7 +14,8 @@ public:
         text_ += name;
         text_ += "\":";
     }
-    // Values written here are fixed words, numbers in decimal and hex codes: nothing to escape.
+    // Values written here are fixed words, numbers in decimal, hex codes and dotted addresses the
+    // router client checked: nothing to escape.
     void string(std::string_view name, std::string_view value) {
         key(name);
         text_ += '"';
@@ -81,6 +82,17 @@ std::string format_running_status(const RunningStatus& status) {
     json.number("waiting_data_bytes", t.waiting_data_bytes);
     json.number("minimum_packet_throttle", t.minimum_packet_throttle);
     json.number("file_write_retries", c.file_write_retries);
+    if (status.port_mapping) {
+        const MappingReport& mapping = *status.port_mapping;
+        const bool mapped = mapping.state == MappingState::mapped;
+        json.string("port_mapping", mapping_state_word(mapping.state));
+        json.string("port_mapping_protocol", mapping.protocol);
+        json.string("port_mapping_external",
+                    mapped ? mapping.external_address + ":" + std::to_string(mapping.external_port) : "");
+        json.number("port_mapping_lease", mapping.lease_seconds);
+        json.boolean("port_mapping_external_private", mapping.external_private);
+        json.string("port_mapping_reason", mapping.reason);
+    }
     return json.finish();
 }
 

@@ -3,9 +3,11 @@
 // more at stop. Keys are written in a fixed order without spaces.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "bridge/port_mapping/mapping_report.hpp"
 #include "bridge/status/loop_counters.hpp"
 #include "bridge/transport/transport_stats.hpp"
 
@@ -24,6 +26,10 @@ struct RunningStatus {
     TransportStats transport;
     double tx_bytes_per_second = 0.0;
     double rx_bytes_per_second = 0.0;
+    // Host: the router mapping, reported after file_write_retries as port_mapping (pending, mapped,
+    // none), port_mapping_protocol, port_mapping_external ("ADDR:PORT" or empty), port_mapping_lease,
+    // port_mapping_external_private and port_mapping_reason. A client has none.
+    std::optional<MappingReport> port_mapping;
 };
 
 struct StoppedStatus {

@@ -129,6 +129,41 @@ class Namespaces:
             run("ip", "netns", "del", namespace, check=False)
 
 
+def start_router(net, directory, upnp):
+    """The router's nft chains and miniupnpd in the router namespace (NAT-PMP always, UPnP when asked);
+    returns once it listens."""
+    rules = os.path.join(directory, "router.nft")
+    with open(rules, "w") as f:
+        f.write(NFT_CHAINS)
+    net.exec(net.router, "nft", "-f", rules)
+    conf = os.path.join(directory, "miniupnpd.conf")
+    with open(conf, "w") as f:
+        f.write(MINIUPNPD_CONF.format(wan=net.router_wan, lan=net.router_lan, upnp="yes" if upnp else "no",
+                                      leases=os.path.join(directory, "leases")))
+    log = open(os.path.join(directory, "miniupnpd.log"), "w")
+    daemon = subprocess.Popen(["ip", "netns", "exec", net.router, "miniupnpd", "-d", "-f", conf, "-P",
+                               os.path.join(directory, "miniupnpd.pid")],
+                              stdout=log, stderr=subprocess.STDOUT)
+    deadline = time.monotonic() + DAEMON_START_SECONDS
+    while ":5351 " not in net.exec(net.router, "ss", "-lun", check=False).stdout:
+        if daemon.poll() is not None or time.monotonic() > deadline:
+            stop_router(daemon)
+            raise Failed("miniupnpd did not start; its log: " + open(log.name).read())
+        time.sleep(0.1)
+    return daemon
+
+
+def stop_router(daemon):
+    if daemon is None:
+        return
+    daemon.terminate()
+    try:
+        daemon.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        daemon.kill()
+        daemon.wait()
+
+
 def mapping_rules(net):
     return net.exec(net.router, "nft", "list", "table", "inet", "tirramund_router").stdout
 
@@ -161,24 +196,7 @@ def test(args, directory):
     daemon = None
     try:
         net.build()
-        rules = os.path.join(directory, "router.nft")
-        with open(rules, "w") as f:
-            f.write(NFT_CHAINS)
-        net.exec(net.router, "nft", "-f", rules)
-        conf = os.path.join(directory, "miniupnpd.conf")
-        with open(conf, "w") as f:
-            f.write(MINIUPNPD_CONF.format(wan=net.router_wan, lan=net.router_lan,
-                                          upnp="yes" if args.protocol == "upnp" else "no",
-                                          leases=os.path.join(directory, "leases")))
-        log = open(os.path.join(directory, "miniupnpd.log"), "w")
-        daemon = subprocess.Popen(["ip", "netns", "exec", net.router, "miniupnpd", "-d", "-f", conf, "-P",
-                                   os.path.join(directory, "miniupnpd.pid")],
-                                  stdout=log, stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + DAEMON_START_SECONDS
-        while ":5351 " not in net.exec(net.router, "ss", "-lun", check=False).stdout:
-            if daemon.poll() is not None or time.monotonic() > deadline:
-                raise Failed("miniupnpd did not start; its log: " + open(log.name).read())
-            time.sleep(0.1)
+        daemon = start_router(net, directory, upnp=args.protocol == "upnp")
 
         probe = subprocess.Popen(["ip", "netns", "exec", net.lan, args.probe, args.protocol, str(PORT), str(LEASE)],
                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
@@ -206,13 +224,7 @@ def test(args, directory):
         if LAN_HOST in left:
             raise Failed("nft rules of the mapping left after removal:\n" + left)
     finally:
-        if daemon is not None:
-            daemon.terminate()
-            try:
-                daemon.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                daemon.kill()
-                daemon.wait()
+        stop_router(daemon)
         net.remove()
 
 

@@ -1,13 +1,16 @@
 // Start-up through the real bridge binary: every fatal word with its exact standard-error text and
-// exit code 2, and the start-ups that succeed (identity.txt, an old stop.request, repeated options,
+// exit code 2 (an argument error followed by the usage hint), --help, and the start-ups that succeed (identity.txt, an old stop.request, repeated options,
 // the watched game under another spelling of its path).
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "bridge/startup/startup.hpp"
+#include "bridge/startup/usage.hpp"
 #include "tests/bridge/support/loop_process_support.hpp"
 
 namespace tirramund::bridge {
@@ -68,6 +71,11 @@ TEST(SpineStartup, FatalWordsThroughTheBinary) {
         {"port sign only", {"--role", "host", "--run-dir", "$RUN", "--port", "-"}, "invalid stoul argument"},
         {"port above unsigned long", {"--role", "host", "--run-dir", "$RUN", "--port", "4294967296"},
          "stoul argument out of range"},
+        {"port mapping 2", {"--role", "host", "--run-dir", "$RUN", "--port-mapping", "2"}, "port_mapping_0_or_1"},
+        {"port mapping word on a client", {"--role", "client", "--address", "127.0.0.1", "--run-dir", "$RUN",
+                                           "--port-mapping", "yes"}, "port_mapping_0_or_1"},
+        {"port mapping empty", {"--role", "host", "--run-dir", "$RUN", "--port-mapping", ""}, "port_mapping_0_or_1"},
+        {"help as a value", {"--name", "--help"}, "role_host_or_client_required"},
         {"watch exe alone", {"--role", "host", "--run-dir", "$RUN", "--port", port, "--watch-exe", kBridgeBinary},
          "watch_process_arguments"},
         {"watch pid alone", {"--role", "host", "--run-dir", "$RUN", "--port", port, "--watch-pid", "1"},
@@ -86,15 +94,49 @@ TEST(SpineStartup, FatalWordsThroughTheBinary) {
         {"foreign bind address", {"--role", "host", "--run-dir", "$RUN", "--port", port, "--address", "192.0.2.1"},
          "host_create"},
     };
+    // Errors in the command line itself carry the usage hint on the line after their word.
+    const std::set<std::string> argument_errors = {
+        "argument_pair", "argument_unicode", "role_host_or_client_required", "address_and_run_dir_required",
+        "port_range", "invalid stoul argument", "stoul argument out of range", "port_mapping_0_or_1"};
     for (const Case& c : cases) {
         TempRunDir scratch("spine-startup");
         const Outcome outcome = run_to_exit(scratch, c.arguments);
         EXPECT_EQ(outcome.exit_code, std::optional<int>(2)) << c.name;
-        EXPECT_EQ(outcome.error_text, std::string(c.error) + "\n") << c.name;
+        const std::string hint = argument_errors.contains(c.error) ? usage_hint() + "\n" : "";
+        EXPECT_EQ(outcome.error_text, std::string(c.error) + "\n" + hint) << c.name;
         // Nothing reaches the log of a start that failed.
         EXPECT_EQ(read_file(scratch / "run" / "bridge.log"), "") << c.name;
         EXPECT_FALSE(std::filesystem::exists(scratch / "run" / "status.json")) << c.name;
     }
+}
+
+// Runs the bridge with the arguments and returns its standard output and exit code.
+std::pair<std::string, int> run_for_output(const std::string& arguments) {
+    const std::string command = std::string(kBridgeBinary) + " " + arguments + " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return {"", -1};
+    std::string output;
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(SpineStartup, HelpPrintsTheUsageAndOneLinePerOptionAndExitsZero) {
+    TempRunDir scratch("spine-startup");
+    for (const std::string& arguments : {std::string("--help"),
+                                        "--role host --run-dir " + (scratch / "run").string() + " --help"}) {
+        const auto [output, code] = run_for_output(arguments);
+        EXPECT_EQ(code, 0) << arguments;
+        EXPECT_TRUE(output.starts_with(std::string(kUsageLine) + "\n")) << output;
+        for (const char* option : {"--role", "--address", "--run-dir", "--port", "--port-mapping", "--watch-pid",
+                                   "--watch-exe", "--name", "--code", "--fingerprint", "--identity", "--lobby",
+                                   "--help"}) {
+            EXPECT_NE(output.find(std::string("\n  ") + option + " "), std::string::npos) << option << "\n" << output;
+        }
+        EXPECT_TRUE(output.ends_with("\n"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch / "run"));  // help starts nothing
 }
 
 TEST(SpineStartup, IdentityFileShorterThanSixteenBytesIsAConfigError) {
