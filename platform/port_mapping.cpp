@@ -437,8 +437,12 @@ RouterFound find_upnp_router(const RouterOptions& options) {
                                     static_cast<int>(local.size()));
     } else {
         int error = 0;
-        UPNPDev* devices = upnpDiscover(std::max(options.wait_ms, 100), nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2,
-                                        &error);
+        // One search, for the gateway device (one of version 2 answers a search for version 1 too):
+        // upnpDiscover tries four types in turn, each for the whole wait, which made a LAN without a
+        // UPnP router wait four times as long.
+        static const char* const kGatewayTypes[] = {"urn:schemas-upnp-org:device:InternetGatewayDevice:1", nullptr};
+        UPNPDev* devices = upnpDiscoverDevices(kGatewayTypes, std::max(options.wait_ms, 100), nullptr, nullptr,
+                                               UPNP_LOCAL_PORT_ANY, 0, 2, &error, 0);
         if (devices == nullptr) {
             found.reason = "no_router";
             return found;

@@ -38,6 +38,36 @@ TEST(StatusRecord, RunningRecordHasEveryKeyInOrder) {
               "\"minimum_packet_throttle\":32,\"file_write_retries\":12}\n");
 }
 
+TEST(StatusRecord, HostEndsWithItsRouterMappingAfterTheRetries) {
+    RunningStatus status;
+    status.role = "host";
+    status.phase = "connected";
+    status.counters.file_write_retries = 3;
+    MappingReport mapped;
+    mapped.state = MappingState::mapped;
+    mapped.protocol = "natpmp";
+    mapped.external_address = "100.64.0.9";
+    mapped.external_port = 27821;
+    mapped.lease_seconds = 3600;
+    mapped.external_private = true;
+    status.port_mapping = mapped;
+    EXPECT_TRUE(format_running_status(status).ends_with(
+        "\"file_write_retries\":3,\"port_mapping\":\"mapped\",\"port_mapping_protocol\":\"natpmp\","
+        "\"port_mapping_external\":\"100.64.0.9:27821\",\"port_mapping_lease\":3600,"
+        "\"port_mapping_external_private\":true,\"port_mapping_reason\":\"\"}\n"))
+        << format_running_status(status);
+
+    MappingReport none;
+    none.state = MappingState::none;
+    none.reason = "no_router";
+    status.port_mapping = none;
+    EXPECT_TRUE(format_running_status(status).ends_with(
+        "\"file_write_retries\":3,\"port_mapping\":\"none\",\"port_mapping_protocol\":\"\","
+        "\"port_mapping_external\":\"\",\"port_mapping_lease\":0,\"port_mapping_external_private\":false,"
+        "\"port_mapping_reason\":\"no_router\"}\n"))
+        << format_running_status(status);
+}
+
 TEST(StatusRecord, SessionIsAStringOfTheFullUnsignedValue) {
     RunningStatus status;
     status.role = "host";
