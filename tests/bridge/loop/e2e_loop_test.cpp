@@ -62,7 +62,8 @@ TEST(BridgeEndToEnd, LoneHostWritesStatusEverySecondAndStopsOnRequest) {
         "presentation_received", "equipment_conflicts", "idle_samples_suppressed", "remote_file_writes",
         "tx_messages", "rx_messages", "tx_udp_bytes", "rx_udp_bytes", "tx_datagrams", "rx_datagrams",
         "tx_bytes_per_second", "rx_bytes_per_second", "max_poll_gap_ms", "waiting_data_bytes",
-        "minimum_packet_throttle", "file_write_retries"};
+        "minimum_packet_throttle", "file_write_retries", "port_mapping", "port_mapping_protocol",
+        "port_mapping_external", "port_mapping_lease", "port_mapping_external_private", "port_mapping_reason"};
     EXPECT_EQ(json_keys(status), expected);
     EXPECT_NE(status.find("{\"role\":\"host\",\"phase\":\"connected\",\"connected\":true,\"session\":\""),
               std::string::npos);
@@ -75,6 +76,13 @@ TEST(BridgeEndToEnd, LoneHostWritesStatusEverySecondAndStopsOnRequest) {
     // Rewritten (by atomic replace, so a new file) about once a second.
     const ino_t first = inode_of(host.run() / "status.json");
     EXPECT_TRUE(wait_until([&] { return inode_of(host.run() / "status.json") != first; }, 2500ms));
+    // An open host (no --code) never asks the router for a mapping.
+    EXPECT_TRUE(wait_until([&] { return host.status_contains("\"port_mapping\":\"none\",\"port_mapping_protocol\":\"\","
+                                                             "\"port_mapping_external\":\"\",\"port_mapping_lease\":0,"
+                                                             "\"port_mapping_external_private\":false,"
+                                                             "\"port_mapping_reason\":\"no_access_code\"}"); },
+                           2500ms))
+        << host.run().read("status.json");
 
     EXPECT_EQ(host.stop(), 0);
     EXPECT_EQ(host.run().read("status.json"),
@@ -82,6 +90,7 @@ TEST(BridgeEndToEnd, LoneHostWritesStatusEverySecondAndStopsOnRequest) {
               "\"reason\":\"requested\"}\n");
     const std::string log = host.run().read("bridge.log");
     EXPECT_NE(log.find(" bridge_started role=host\n"), std::string::npos);
+    EXPECT_NE(log.find(" port_mapping none reason=no_access_code "), std::string::npos) << log;
     EXPECT_TRUE(log.ends_with(" bridge_stopped reason=requested\n")) << log;
     EXPECT_EQ(host.run().read("remote-poses.tsv"), "");
     EXPECT_EQ(host.run().read("remote-owners.tsv"), "owners-v1\n");
