@@ -16,6 +16,7 @@ namespace sampled = engine::animation_instance;
 
 constexpr float kRadians = 3.14159265358979323846f / 180.0f;
 constexpr float kTurn = 2.0f * 3.14159265358979323846f;
+constexpr float kBesideFloatB = 1.5f;  // the floats either side of float B are this far from it
 
 BoneTransform bone(float tx, float ty, float tz) {
     return BoneTransform{{0, 0, 0, 1}, {tx, ty, tz, 0}, {1, 1, 1, 0}};
@@ -67,6 +68,11 @@ void TIRRAMUND_GAME_ABI pre_update_animation(std::uintptr_t instance, float delt
     put<std::uint8_t>(instance + sampled::kState, walking ? 1 : 0);
     // Counts C and D and flags F and G are state the walk does not change; they keep what they hold.
     put<std::uint8_t>(instance + sampled::kFlagE, walking ? 1 : 0);
+    // What lies beside flag E and float B differs from them, so a read one field off finds another sample.
+    put<std::uint8_t>(instance + sampled::kFlagE - 1, walking ? 0 : 1);
+    put<std::uint8_t>(instance + sampled::kFlagE + 1, walking ? 0 : 1);
+    put(instance + sampled::kFloatB - sizeof(float), phase + kBesideFloatB);
+    put(instance + sampled::kFloatB + sizeof(float), phase + 2 * kBesideFloatB);
 
     const auto mesh = get<std::uintptr_t>(actor + engine::character::kMesh);
     if (mesh != 0) write_pose(bone_array(mesh, mesh_fields::kEditableBoneArray), stride_pose(phase));

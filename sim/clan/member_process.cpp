@@ -7,6 +7,10 @@ namespace {
 
 
 constexpr std::uint8_t kUnavailable = 1;
+// What the bytes beside the third identity byte hold: values it never takes (it stays below 9 in
+// the clan worlds), still valid third bytes.
+constexpr std::uint8_t kBeforeThirdByte = 12;
+constexpr std::uint8_t kAfterThirdByte = 15;
 
 }  // namespace
 
@@ -14,6 +18,16 @@ std::uintptr_t create_member_process(ObjectArena& objects, const Demographics& d
     const std::uintptr_t process = objects.create("ClanMemberProcess", kMemberProcessSize);
     write_demographics(process, demographics);
     return process;
+}
+
+void write_third_identity_byte(std::uintptr_t process, std::uint8_t value) {
+    put<std::uint8_t>(process + engine::member_process::kThirdByte - 1, kBeforeThirdByte);
+    put<std::uint8_t>(process + engine::member_process::kThirdByte, value);
+    put<std::uint8_t>(process + engine::member_process::kThirdByte + 1, kAfterThirdByte);
+}
+
+std::uint8_t third_identity_byte(std::uintptr_t process) {
+    return get<std::uint8_t>(process + engine::member_process::kThirdByte);
 }
 
 Demographics read_demographics(std::uintptr_t process) {

@@ -21,6 +21,11 @@ struct Demographics {
 };
 
 std::uintptr_t create_member_process(ObjectArena& objects, const Demographics& demographics);
+
+// The third byte of the recruitment identity (joining the clan changes it; at most 16). The bytes on
+// either side get other values, so a read one byte off finds another identity.
+void write_third_identity_byte(std::uintptr_t process, std::uint8_t value);
+std::uint8_t third_identity_byte(std::uintptr_t process);
 Demographics read_demographics(std::uintptr_t process);
 void write_demographics(std::uintptr_t process, const Demographics& demographics);
 

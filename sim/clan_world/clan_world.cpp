@@ -143,7 +143,7 @@ ClanWorld::ClanWorld(GameImage& image, ObjectArena& objects, World& world, const
             objects_, Demographics{setup.id, setup.life_stage, setup.variant, setup.available});
         // The rest of the identity that recognises a member (an outsider) in every game.
         put<std::uint32_t>(process + engine::member_process::kGroupValue, 1000 + setup.id);
-        put<std::uint8_t>(process + engine::member_process::kThirdByte, static_cast<std::uint8_t>(setup.id % 8));
+        write_third_identity_byte(process, static_cast<std::uint8_t>(1 + setup.id % 8));
         member.entry = add_clan_member(objects_, clan_, process, member.body.actor);
         members_.push_back(member);
     }

@@ -31,6 +31,7 @@ constexpr std::uint8_t kBlowSource = 1;
 constexpr std::uint8_t kAfterSecondFinish = 6;
 constexpr std::uint8_t kAfterFirstFinish = 7;
 constexpr std::uint8_t kAfterWound = 8;
+constexpr std::uint8_t kAnimalDies = 6;  // the outcome that kills the animal
 
 std::atomic<Wildlife*> g_wildlife{nullptr};
 // Set while an animal starts its own fight, so the start function knows whose fight it is; set by
@@ -107,14 +108,15 @@ struct WildlifeAccess {
                 fight->stage = 3;
             }
         }
-        apply_damage(w, character, source, animal, damage);
+        apply_damage(w, character, kFinishDamage, source, animal, damage);
     }
 
-    static void apply_damage(Wildlife& w, std::uintptr_t character, std::uint8_t source, std::uintptr_t source_actor,
-                             float amount) {
+    static void apply_damage(Wildlife& w, std::uintptr_t character, std::uint8_t type, std::uint8_t source,
+                             std::uintptr_t source_actor, float amount) {
         const CombatEquipment equipment = equipment_of(character);
         if (equipment.damage_receiver == 0) return;
         const std::uintptr_t event = w.objects_.create("DamageEvent", kDamageEventSize);
+        put<std::uint8_t>(event + engine::damage_event::kType, type);
         put<std::uint8_t>(event + engine::damage_event::kSource, source);
         put_weak_reference(event + engine::damage_event::kSourceActor, source_actor);
         put(event + kDamageAmount, amount);
@@ -169,7 +171,8 @@ void TIRRAMUND_GAME_ABI wound_request_body(std::uintptr_t event) {
     put(equipment.wounds + kWoundTotal, get<std::uint32_t>(equipment.wounds + kWoundTotal) + value);
     if (Wildlife* w = WildlifeAccess::current()) {
         WildlifeAccess::record_wound(*w, equipment.wounds, value);
-        WildlifeAccess::apply_damage(*w, character, kAfterWound, 0, kWoundDamagePerValue * static_cast<float>(value));
+        WildlifeAccess::apply_damage(*w, character, kBleedingDamage, kAfterWound, 0,
+                                     kWoundDamagePerValue * static_cast<float>(value));
     }
 }
 
@@ -277,7 +280,7 @@ void Wildlife::step_fight(Fight& fight, float delta_seconds) {
     if (fight.lethal && fight.stage < 2) outcome_step(fight, kLethalOutcome);
     if (fight.own && fight.stage == 0 && fight.elapsed >= kBlowAt) {
         fight.stage = 1;
-        WildlifeAccess::apply_damage(*this, fight.target, kBlowSource, actor, kBlowDamage);
+        WildlifeAccess::apply_damage(*this, fight.target, kBiteDamage, kBlowSource, actor, kBlowDamage);
         // The member strikes back at the animal that engaged it.
         const CombatEquipment member = equipment_of(fight.target);
         const std::uintptr_t holder = objects_.create("EngageHolder", kEngageObjectSize);
@@ -286,7 +289,9 @@ void Wildlife::step_fight(Fight& fight, float delta_seconds) {
         put_weak_reference(link + engine::engage_link::kTarget, actor);
         g_engaged = false;
         if (member.combat != 0) image_.call<GameFunctionId::combat_replicated>(member.combat, holder);
-        if (g_engaged) WildlifeAccess::apply_damage(*this, actor, kBlowSource, fight.target, kCounterBlowDamage);
+        if (g_engaged) {
+            WildlifeAccess::apply_damage(*this, actor, kStrikeDamage, kBlowSource, fight.target, kCounterBlowDamage);
+        }
     }
     if (fight.own && fight.stage == 1 && fight.elapsed >= kOutcomeAt) outcome_step(fight, animal.outcome);
     // A fight that came to an outcome ends in phase 2; one without (started from outside) just stops.
@@ -302,7 +307,8 @@ void Wildlife::outcome_step(Fight& fight, std::uint8_t outcome) {
     const CombatEquipment member = equipment_of(fight.target);
     for (const std::uintptr_t side : {fight.service, member.combat}) {
         if (side == 0) continue;
-        put<std::uint8_t>(side + engine::combat_service::kResult, 1);
+        put<std::uint8_t>(side + engine::combat_service::kResult,
+                          outcome == kAnimalDies ? kMemberPrevailed : kAnimalPrevailed);
         put<std::uint8_t>(side + engine::combat_service::kOutcome, outcome);
     }
     image_.call<GameFunctionId::combat_encounter_step>(fight.service, std::uint8_t{1});
@@ -329,8 +335,8 @@ void Wildlife::outcome_step(Fight& fight, std::uint8_t outcome) {
     case 5:
         image_.call<GameFunctionId::finish_combat_second>(member.combat, std::uint8_t{2});
         break;
-    case 6:
-        WildlifeAccess::apply_damage(*this, actor, kBlowSource, fight.target,
+    case kAnimalDies:
+        WildlifeAccess::apply_damage(*this, actor, kStrikeDamage, kBlowSource, fight.target,
                                      get<float>(animal.equipment.health + engine::health_service::kHealth));
         break;
     default:

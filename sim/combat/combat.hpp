@@ -41,6 +41,16 @@ inline constexpr float kFirstFinishDamage = 5.0f;    // source 7
 inline constexpr float kSecondFinishDamage = 20.0f;  // source 6
 // The outcome of a fight the lethal outcome function ended: the defender dies.
 inline constexpr std::uint8_t kLethalOutcome = 1;
+// The result byte a fight's outcome leaves in both combat services: which side prevailed (the
+// animal, except when the outcome is the animal's death).
+inline constexpr std::uint8_t kAnimalPrevailed = 1;
+inline constexpr std::uint8_t kMemberPrevailed = 2;
+// The type byte of the game's damage events: what dealt the damage. Never the value of the source
+// byte beside it.
+inline constexpr std::uint8_t kBiteDamage = 2;      // the animal's blow
+inline constexpr std::uint8_t kStrikeDamage = 3;    // the member's counter-blow, or the blow that kills the animal
+inline constexpr std::uint8_t kBleedingDamage = 4;  // what a wound takes (source 8)
+inline constexpr std::uint8_t kFinishDamage = 5;    // what a finishing function takes (sources 6 and 7)
 
 struct CombatEquipment {
     std::uintptr_t container = 0;

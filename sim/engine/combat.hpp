@@ -28,7 +28,7 @@ inline constexpr std::size_t kOwner = 64;          // weak reference to the owni
 namespace combat_service {
 inline constexpr std::size_t kAttacker = 132;      // weak reference
 inline constexpr std::size_t kDefender = 140;      // weak reference
-inline constexpr std::size_t kResult = 2001;       // u8
+inline constexpr std::size_t kResult = 2001;       // u8: which side prevailed, once the fight has an outcome
 inline constexpr std::size_t kOutcome = 2002;      // u8
 }  // namespace combat_service
 
@@ -52,7 +52,7 @@ inline constexpr std::size_t kHealthService = 104; // weak reference
 
 // Second argument of the damage function.
 namespace damage_event {
-inline constexpr std::size_t kType = 40;           // u8
+inline constexpr std::size_t kType = 40;           // u8: what dealt the damage (a bite, a strike, ...)
 inline constexpr std::size_t kSource = 41;         // u8: 1 a blow; 6, 7, 8 outcomes of a fight
 inline constexpr std::size_t kSourceActor = 56;    // weak reference
 }  // namespace damage_event

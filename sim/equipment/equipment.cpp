@@ -215,6 +215,11 @@ std::uintptr_t TIRRAMUND_GAME_ABI derive_additive(std::uintptr_t definition, std
 bool TIRRAMUND_GAME_ABI attach_additive(std::uintptr_t, std::uintptr_t additive, std::uintptr_t component,
                                         std::int32_t slot) {
     if (component == 0 || slot < 0 || static_cast<std::uint32_t>(slot) >= engine::equipment::kHandSlots) return false;
+    Equipment* items = current_equipment();
+    if (additive != 0 && items != nullptr && items->additive_attach() == AdditiveAttach::leaves_none) additive = 0;
+    if (additive != 0 && items != nullptr && items->additive_attach() == AdditiveAttach::leaves_another) {
+        additive = items->additive_definition(kStrayAdditive);
+    }
     put(component + engine::equipment::slot_additive(static_cast<std::uint32_t>(slot)), additive);
     return true;
 }
@@ -344,10 +349,10 @@ HeldItemState* Equipment::state(std::uintptr_t item) {
     return found == items_.end() || !alive(item) ? nullptr : &found->second;
 }
 
+// An item still in a hand is not destroyed: it must leave the hands first.
 bool Equipment::destroy(std::uintptr_t actor) {
     HeldItemState* held = state(actor);
-    if (held == nullptr) return false;
-    release_item(*held, actor);
+    if (held == nullptr || held->holder != 0) return false;
     levels_.remove_actor(actor);
     objects_.retire(actor);
     return true;

@@ -39,6 +39,11 @@ struct HeldItemState {
     std::uintptr_t holder = 0;  // the equipment component holding it, 0 on the ground
 };
 
+// How the game's additive attach behaves: as it should, or reporting success while it leaves the
+// slot without an additive or with another one.
+enum class AdditiveAttach { faithful, leaves_none, leaves_another };
+inline constexpr char kStrayAdditive[] = "StrayAdditive";  // the other one
+
 class Equipment {
 public:
     // Installs the item functions and the item classes; levels receive spawned items (level 0 is the
@@ -71,6 +76,9 @@ public:
     // Items of a definition still in the world.
     std::size_t count(const std::string& definition) const;
 
+    void set_additive_attach(AdditiveAttach attach) { additive_attach_ = attach; }
+    AdditiveAttach additive_attach() const { return additive_attach_; }
+
     // Used by the function bodies.
     std::uintptr_t find(const std::u16string& name) const;
     std::uintptr_t spawn_from_definition(std::uintptr_t definition);
@@ -94,6 +102,7 @@ private:
     std::map<std::u16string, std::uintptr_t> named_;
     std::map<std::uintptr_t, HeldItemState> items_;
     std::size_t spawned_ = 0;
+    AdditiveAttach additive_attach_ = AdditiveAttach::faithful;
 };
 
 // The Equipment of the published game image (null when none).

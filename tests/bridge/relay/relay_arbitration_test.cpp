@@ -160,6 +160,28 @@ TEST_F(HostArbitrationTest, ConsumptionIsAcceptedOnlyFromTheLastHolder) {
     EXPECT_EQ(retired_file[0].equipment.slots[0].item_key, "pA");
 }
 
+TEST_F(HostArbitrationTest, AnObjectDroppedThenReportedEatenByAnotherIsNotRetired) {
+    from(2, equipment(10, 102, {"pA"}));
+    from(2, equipment(11, 102, {}));  // dropped: nobody holds it now, player 2 held it last
+    take_sent();
+    from(3, item_consumed(12, 103, "pA"));
+    EXPECT_TRUE(take_sent().empty());
+    EXPECT_FALSE(relay_.arbiter().consumed("pA"));
+    from(2, item_consumed(13, 102, "pA"));
+    EXPECT_EQ(take_sent().size(), 1u);
+    EXPECT_TRUE(relay_.arbiter().consumed("pA"));
+}
+
+TEST_F(HostArbitrationTest, ClaimingAgainWhatThePlayerHoldsIsNoConflict) {
+    from(2, equipment(10, 102, {"pA"}));
+    from(2, equipment(11, 102, {"pB", "pA"}));
+    const auto sent = take_sent();
+    ASSERT_EQ(sent.size(), 2u) << "both relayed, no agreed equipment";
+    EXPECT_EQ(sent[1].event().equipment.slots[1].item_key, "pA");
+    EXPECT_EQ(relay_.counts().equipment_conflicts, 0u);
+    EXPECT_EQ(relay_.arbiter().object_holder("pA"), 2u);
+}
+
 TEST_F(HostArbitrationTest, SequencesOfEachSenderAndKindOnlyMoveForward) {
     from(2, equipment(10, 102, {"pA"}));
     from(2, equipment(10, 102, {"pB"}));

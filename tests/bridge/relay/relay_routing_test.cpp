@@ -305,6 +305,15 @@ TEST(RemotePresentationQueue, ReplacesBySubjectAndTrimsOldestToItsBounds) {
     EXPECT_EQ(large.at(large.size() - 1).sequence, 60u);
 }
 
+TEST(RemotePresentationQueue, HoldsNoMoreThanItsLimitWhileNoWriteTrimsIt) {
+    RemotePresentationQueue queue;
+    const std::uint32_t appended = kRemotePresentationQueueHoldLimit + 4;
+    for (std::uint32_t i = 0; i < appended; ++i) queue.append(sound(i + 1, 7));
+    EXPECT_EQ(queue.size(), kRemotePresentationQueueHoldLimit);
+    EXPECT_EQ(queue.at(0).sequence, 5u) << "the oldest go";
+    EXPECT_EQ(queue.at(queue.size() - 1).sequence, appended);
+}
+
 // ---- catch-up ----------------------------------------------------------------------------------
 
 TEST(HostCatchUp, ALateJoinerGetsTheWorldsStateInOrderBeforeAnythingNew) {

@@ -86,11 +86,12 @@ protected:
     }
 
     // What native start commits (without hooks, run directory or worker), with the test's clock.
-    void start(std::uint32_t member, bool spectator = false) {
+    void start(std::uint32_t member, bool spectator = false, bool combat_laboratory = false) {
         native::ModuleState& state = native::module_state();
         state.image = native::GameImage{image_.base(), image_.size()};
         state.session = std::make_unique<native::AdapterSession>(
-            native::SessionStart{state.image, clan(), game_player(), spectator, member, false}, &test_clock);
+            native::SessionStart{state.image, clan(), game_player(), spectator, member, combat_laboratory},
+            &test_clock);
         {
             native::SharedState& shared = native::shared_state();
             std::lock_guard lock(shared.mutex);

@@ -75,6 +75,21 @@ TEST_F(AdapterBotsTest, ARemotePlayerKeepsTheGroupFromGathering) {
     EXPECT_EQ(sim::pickup_starts(clan()), 0u);
 }
 
+TEST_F(AdapterBotsTest, APuppetKeptWithoutPosesStillKeepsTheGroupFromGathering) {
+    const sim::Resource wood = sim::create_resource(objects_);
+    bots({kRemote}, {resource("wood", wood)});
+    records({pose(2, 1, kElder, 0, 600, 100)});
+    play_ms(500);
+    ASSERT_EQ(leases(), 1u);
+    records({});  // the player's poses stop; the bridge names no owners, so its puppet stays 30 s
+    play_ms(20 * kSecondMs);
+    EXPECT_EQ(leases(), 1u);
+    EXPECT_EQ(field("bot_task"), "waiting_exclusive_group");
+    EXPECT_EQ(sim::pickup_starts(clan()), 0u);
+    ms_until_task("pickup:wood");
+    EXPECT_EQ(leases(), 0u) << "gathering starts once the puppet is let go";
+}
+
 TEST_F(AdapterBotsTest, GatheringAlternatesResourcesTenSecondsOnThirtyOff) {
     const sim::Resource wood = sim::create_resource(objects_);
     const sim::Resource stone = sim::create_resource(objects_);

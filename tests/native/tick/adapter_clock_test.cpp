@@ -2,6 +2,7 @@
 // bed and meteor sites, with the sleep detours on the game's own functions and the bridge's control
 // record put where the worker would.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -256,6 +257,32 @@ TEST_F(AdapterClockTest, ClientAppliesTheHostsMeteorStates) {
     EXPECT_EQ(meteors.state(2), 2);
     EXPECT_EQ(field("meteor_updates"), "2");
     EXPECT_EQ(meteor_text(), "") << "a client publishes no sites";
+}
+
+// More sites than the list holds; the walk meets the 74 in state 0 (level 0) before the others.
+class AdapterMeteorCapTest : public AdapterClockTest {
+protected:
+    sim::ClanWorldOptions save() const override {
+        sim::ClanWorldOptions options = AdapterClockTest::save();
+        options.meteors.clear();
+        for (std::size_t i = 0; i < tirramund::exchange::kMeteorSitesMaxCount + 10; ++i) {
+            const std::string number = std::to_string(i);
+            const std::u16string name(number.begin(), number.end());
+            options.meteors.push_back({u"/Game/Maps/Valley.Valley:PersistentLevel.Burnt_" + name, 0, false, 0});
+            options.meteors.push_back({u"/Game/Maps/Valley.Valley:Crater.Meteor_" + name, 1, false, 1});
+        }
+        return options;
+    }
+};
+
+TEST_F(AdapterMeteorCapTest, HostPublishesSixtyFourSitesAndStateZeroTakesNoPlace) {
+    control(host(false));
+    frames(130);
+    const std::string text = meteor_text();
+    EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')),
+              tirramund::exchange::kMeteorSitesMaxCount)
+        << text;
+    for (const auto& [id, state] : tirramund::exchange::parse_meteor_sites(text)) EXPECT_EQ(state, 1) << id;
 }
 
 }  // namespace

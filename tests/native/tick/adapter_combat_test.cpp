@@ -4,15 +4,21 @@
 // recruited in one game and converted in the other.
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "tests/native/support/adapter_world.hpp"
 #include "exchange/presentation_event.hpp"
 #include "native/game/detour_table.hpp"
+#include "sim/clan/member_process.hpp"
 #include "sim/combat/combat.hpp"
 #include "sim/engine/clan.hpp"
+#include "sim/engine/combat.hpp"
+#include "sim/image/object_names.hpp"
+#include "sim/image/weak_references.hpp"
 
 namespace {
 
@@ -159,17 +165,78 @@ TEST_F(AdapterCombatTest, ClientSuppressesItsAnimalAndReplaysTheHostsFightToTheS
     EXPECT_NE(std::find(lines.begin(), lines.end(), health_line), lines.end());
 }
 
+// The (type, source) of every damage diagnostic line.
+std::vector<std::pair<unsigned, unsigned>> damage_lines(const std::vector<std::string>& lines) {
+    std::vector<std::pair<unsigned, unsigned>> found;
+    for (const std::string& line : lines) {
+        unsigned type = 0, source = 0;
+        if (std::sscanf(line.c_str(), "combat\tdamage type=%u source=%u", &type, &source) == 2) {
+            found.emplace_back(type, source);
+        }
+    }
+    return found;
+}
+
+TEST_F(AdapterCombatTest, HostReadsTheFightsResultAndEachDamagesTypeAsTheGameMeansThem) {
+    start(0, false, true);  // with the combat laboratory: damage lines
+    become_active(ClockMode::host);
+    wolf_beside(kPlayed);
+    clan_world().wildlife().attack(0, actor(kPlayed));
+    frames(90);
+    std::vector<std::pair<int, int>> results;  // (result, outcome) of the outcome and the end
+    for (const PresentationEvent& event : published(PresentationKind::combat_event)) {
+        if (event.combat.phase == 1 || event.combat.phase == 3) results.emplace_back(event.combat.result, event.combat.outcome);
+    }
+    EXPECT_EQ(results, (std::vector<std::pair<int, int>>{{sim::kAnimalPrevailed, 2}, {sim::kAnimalPrevailed, 2}}));
+    // The wolf's bite, the member's strike back, what the heavy wound then takes.
+    EXPECT_EQ(damage_lines(log_lines()), (std::vector<std::pair<unsigned, unsigned>>{
+                                             {sim::kBiteDamage, 1}, {sim::kStrikeDamage, 1}, {sim::kBleedingDamage, 8}}));
+}
+
+TEST_F(AdapterCombatTest, ClientFinishesOnlyTheMembersFightWithAnotherAttacker) {
+    become_active(ClockMode::client);
+    const std::uintptr_t own_fight = sim::equipment_of(actor(kPlayed)).combat;
+    sim::set_path_name(actor(kPlayed), u"/Game/Maps/Valley.Valley:PersistentLevel.Arna_Character_1");
+    struct Case {
+        const char* what;
+        std::uintptr_t attacker;
+        bool finished;
+    };
+    const Case cases[] = {
+        {"attacked by itself", actor(kPlayed), false},
+        {"attacked by the wolf", wolf().body.actor, true},
+    };
+    std::uint64_t sequence = 300;
+    for (const Case& c : cases) {
+        sim::put_weak_reference(own_fight + sim::engine::combat_service::kAttacker, c.attacker);
+        sim::put_weak_reference(own_fight + sim::engine::combat_service::kDefender, actor(kPlayed));
+        PresentationEvent finish = host_combat(++sequence, 1, 4, -1);  // the first finishing function
+        const std::u16string attacker_path = sim::path_name(c.attacker);
+        finish.combat.animal.assign(attacker_path.begin(), attacker_path.end());
+        const float before = sim::character_health(actor(kPlayed));
+        const std::uint64_t unresolved = counters().combat_unresolved;
+        receive({finish});
+        frames(150);  // 2.5 s: an event not applied by then is given up
+        const float taken = before - sim::character_health(actor(kPlayed));
+        EXPECT_FLOAT_EQ(taken, c.finished ? sim::kFirstFinishDamage : 0.0f) << c.what;
+        EXPECT_EQ(counters().combat_unresolved - unresolved, c.finished ? 0u : 1u) << c.what;
+    }
+}
+
 TEST_F(AdapterCombatTest, HostsRecruitIsConvertedOnTheClient) {
     become_active(ClockMode::host);
     frames(40);  // a roster step sees the outsider
     EXPECT_EQ(field("observed_outsiders"), "1");
+    const std::uint8_t third = sim::third_identity_byte(member(kOutsider).entry.process);
     clan_world().recruit(kOutsider);
+    ASSERT_NE(sim::third_identity_byte(member(kOutsider).entry.process), third) << "joining changes it";
     frames(40);
     const auto confirmations = published(PresentationKind::recruitment_confirmation);
     ASSERT_EQ(confirmations.size(), 1u);
     EXPECT_EQ(confirmations[0].recruitment.recruit, kOutsider);
     EXPECT_EQ(confirmations[0].recruitment.player, kPlayed);
     EXPECT_EQ(confirmations[0].recruitment.group_value, 1000 + kOutsider);
+    EXPECT_EQ(confirmations[0].recruitment.third_demographic, third) << "the outsider's, before it joined";
     EXPECT_EQ(field("recruits_confirmed"), "1");
     EXPECT_EQ(field("observed_outsiders"), "0");
 }
@@ -181,7 +248,8 @@ TEST_F(AdapterCombatTest, ClientConvertsOnConfirmationAndHostConfirmsOnlyNearThe
     confirmation.sequence = 900;
     confirmation.member = kRemote;
     confirmation.kind = PresentationKind::recruitment_confirmation;
-    confirmation.recruitment = {kOutsider, 1000 + kOutsider, kRemote, 2, 1, kOutsider % 8};
+    confirmation.recruitment = {kOutsider, 1000 + kOutsider, kRemote, 2, 1,
+                                sim::third_identity_byte(member(kOutsider).entry.process)};
     receive({confirmation});
     frames(40);
     EXPECT_EQ(sim::get<std::uint8_t>(member(kOutsider).entry.process + sim::engine::member_process::kStatus), 2);

@@ -72,6 +72,15 @@ protected:
         event.kind = PresentationKind::equipment_snapshot;
         return event;
     }
+    // The host's confirmation that the item was consumed.
+    PresentationEvent consumed(std::uint64_t sequence, std::uintptr_t item, const std::string& definition) {
+        PresentationEvent event;
+        event.sequence = sequence;
+        event.member = kRemote;
+        event.kind = PresentationKind::item_consumed;
+        event.equipment.slots[0] = slot_for(item, definition);
+        return event;
+    }
     // The remote player of member 12 is a puppet.
     void make_puppet() {
         records({pose(2, 1, kRemote, 600, 0, 100)});
@@ -154,6 +163,35 @@ TEST_F(AdapterEquipmentTest, AnItemInAnotherCharactersHandsWaitsForItsRelease) {
     EXPECT_EQ(field("hands_12").substr(0, 7), "Basalt:");
 }
 
+TEST_F(AdapterEquipmentTest, AnAdditiveTheGameLeftWrongOrMissingFailsThePlacement) {
+    make_puppet();
+    items().additive_definition("CoconutHusk");
+    struct Case {
+        const char* what;
+        sim::AdditiveAttach attach;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"the additive asked for", sim::AdditiveAttach::faithful, true},
+        {"no additive", sim::AdditiveAttach::leaves_none, false},
+        {"another additive", sim::AdditiveAttach::leaves_another, false},
+    };
+    std::uint64_t sequence = 50;
+    for (const Case& c : cases) {
+        items().set_additive_attach(c.attach);
+        const std::uintptr_t coconut = items().place_item("Coconut", "Coconut_" + std::to_string(sequence), {900, 0, 100});
+        PresentationEvent event = snapshot(++sequence, kRemote);
+        event.equipment.slots[1] = slot_for(coconut, "Coconut");
+        event.equipment.slots[1].additive_definition = "CoconutHusk";
+        const std::uint64_t updates = counters().equipment_updates;
+        receive({event});
+        play_ms(100);
+        EXPECT_EQ(items().slot_item(actor(kRemote), 1), coconut) << c.what;
+        EXPECT_EQ(counters().equipment_updates - updates, c.applied ? 1u : 0u) << c.what;
+        EXPECT_EQ(field("presentation_detail"), c.applied ? "" : "additive_1") << c.what;
+    }
+}
+
 TEST_F(AdapterEquipmentTest, APuppetCarriesTheChildItsSnapshotNames) {
     make_puppet();
     PresentationEvent event = snapshot(30, kRemote);
@@ -184,6 +222,37 @@ TEST_F(AdapterEquipmentTest, RetiredItemsAreDestroyedAndOthersOfTheirKindStay) {
     EXPECT_TRUE(items().alive(other));
     EXPECT_EQ(counters().retired_items, 1u);
     EXPECT_EQ(counters().retired_actors, 1u);
+}
+
+TEST_F(AdapterEquipmentTest, ARetirementArrivingWithinASweepPeriodIsSweptAtOnce) {
+    const std::uintptr_t first = items().place_item("Coconut", "Coconut_4", {50, 0, 100});
+    const std::uintptr_t second = items().place_item("Coconut", "Coconut_5", {60, 0, 100});
+    retire({consumed(40, first, "Coconut")});
+    play_ms(100);
+    ASSERT_FALSE(items().alive(first));
+    play_ms(500);  // the next sweep is due 2 s after the last
+    retire({consumed(40, first, "Coconut"), consumed(41, second, "Coconut")});
+    play_ms(100);
+    EXPECT_FALSE(items().alive(second));
+    EXPECT_EQ(counters().retired_actors, 2u);
+}
+
+TEST_F(AdapterEquipmentTest, RetiredItemsAreTakenFromEveryHandAndDestroyed) {
+    make_puppet();
+    const std::uintptr_t in_own_hand = items().place_item("Coconut", "Coconut_6", {50, 0, 100});
+    const std::uintptr_t in_puppets_hand = items().place_item("Coconut", "Coconut_7", {600, 0, 100});
+    const std::uintptr_t on_the_ground = items().place_item("Coconut", "Coconut_8", {300, 0, 100});
+    items().pick_up(actor(kPlayed), in_own_hand, 0);
+    items().pick_up(actor(kRemote), in_puppets_hand, 2);
+    play_ms(100);
+    retire({consumed(42, in_own_hand, "Coconut"), consumed(43, in_puppets_hand, "Coconut"),
+            consumed(44, on_the_ground, "Coconut")});
+    play_ms(100);
+    EXPECT_EQ(items().slot_item(actor(kPlayed), 0), 0u);
+    EXPECT_EQ(items().slot_item(actor(kRemote), 2), 0u);
+    for (const std::uintptr_t item : {in_own_hand, in_puppets_hand, on_the_ground}) EXPECT_FALSE(items().alive(item));
+    EXPECT_EQ(counters().retired_actors, 3u);
+    EXPECT_EQ(counters().presentation_faults, 0u);
 }
 
 }  // namespace

@@ -253,6 +253,25 @@ TEST_F(PresentationTest, WalkingCharactersBonesAreCapturedEveryFiftyMilliseconds
     EXPECT_FALSE(field("local_visual").empty());
 }
 
+TEST_F(PresentationTest, PoseLineCarriesFlagEAndFloatBAsTheAnimationMeansThem) {
+    const std::uintptr_t instance =
+        sim::get<std::uintptr_t>(mesh(kPlayed) + sim::engine::skeletal_mesh::kAnimationInstance);
+    const auto published = [] {
+        const auto line = exchange::parse_pose_line(published_pose_line());
+        EXPECT_TRUE(line && line->extension) << published_pose_line();
+        return line && line->extension ? *line->extension : exchange::PoseExtension{};
+    };
+    clan_world().walking().walk(actor(kPlayed), 1, 0, 150, 10);
+    frames(30);
+    EXPECT_EQ(published().flag_e, 1u) << "walking";
+    clan_world().walking().stop(actor(kPlayed));
+    frames(30);
+    const float stride_phase = sim::get<float>(instance + sim::kAnimationStridePhase);
+    ASSERT_GT(stride_phase, 0.0f);
+    EXPECT_EQ(published().flag_e, 0u) << "standing";
+    EXPECT_NEAR(published().float_b, stride_phase, 1e-4) << "where the stride stopped";
+}
+
 TEST_F(PresentationTest, UnpublishableBonesAreNeverPublished) {
     const std::uintptr_t transform = mesh(kPlayed) + sim::engine::skeletal_mesh::kRelativeTransform;
     const std::uintptr_t shown_array = mesh(kPlayed) + sim::engine::skeletal_mesh::kBoneArrays +
@@ -362,6 +381,28 @@ TEST_F(PresentationTest, SpectatorBodyGetsItsComponentTransformBackAfterThreeSec
     EXPECT_EQ(counters().bone_captures, 0u) << "a spectator publishes no bones";
     g_now += 3100 * kMs;
     frame();
+    EXPECT_FLOAT_EQ(relative_z(kPlayed), -88.0f) << "back as when mirroring began";
+}
+
+TEST_F(PresentationTest, SpectatorStopsApplyingHostBonesThatStopArrivingWhilePosesGoOn) {
+    start(kPlayed, true);
+    std::uint64_t sequence = 1;
+    records({pose(1, sequence, kPlayed, 0, 0, 100)});
+    frames_until("active");
+    ASSERT_FALSE(field("spectating").empty()) << status();
+    avatar(snapshot(kPlayed, 7'000'000, 1.0f, -50.0f));
+    const auto play_with_poses = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            records({pose(1, ++sequence, kPlayed, 0, 0, 100)});
+            frame(20);
+        }
+    };
+    play_with_poses(10);
+    ASSERT_FLOAT_EQ(relative_z(kPlayed), -50.0f);
+    play_with_poses(155);  // 3.1 s with no newer bones
+    const std::uint64_t updates = counters().host_bone_updates;
+    play_with_poses(10);
+    EXPECT_EQ(counters().host_bone_updates, updates);
     EXPECT_FLOAT_EQ(relative_z(kPlayed), -88.0f) << "back as when mirroring began";
 }
 
