@@ -185,12 +185,14 @@ TEST_F(AdapterCombatTest, HostReadsTheFightsResultAndEachDamagesTypeAsTheGameMea
     frames(90);
     std::vector<std::pair<int, int>> results;  // (result, outcome) of the outcome and the end
     for (const PresentationEvent& event : published(PresentationKind::combat_event)) {
-        if (event.combat.phase == 1 || event.combat.phase == 3) results.emplace_back(event.combat.result, event.combat.outcome);
+        if (event.combat.phase != 1 && event.combat.phase != 3) continue;
+        results.emplace_back(event.combat.result, event.combat.outcome);
     }
     EXPECT_EQ(results, (std::vector<std::pair<int, int>>{{sim::kAnimalPrevailed, 2}, {sim::kAnimalPrevailed, 2}}));
     // The wolf's bite, the member's strike back, what the heavy wound then takes.
-    EXPECT_EQ(damage_lines(log_lines()), (std::vector<std::pair<unsigned, unsigned>>{
-                                             {sim::kBiteDamage, 1}, {sim::kStrikeDamage, 1}, {sim::kBleedingDamage, 8}}));
+    const std::vector<std::pair<unsigned, unsigned>> expected = {
+        {sim::kBiteDamage, 1}, {sim::kStrikeDamage, 1}, {sim::kBleedingDamage, 8}};
+    EXPECT_EQ(damage_lines(log_lines()), expected);
 }
 
 TEST_F(AdapterCombatTest, ClientFinishesOnlyTheMembersFightWithAnotherAttacker) {

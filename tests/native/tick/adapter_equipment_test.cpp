@@ -179,7 +179,8 @@ TEST_F(AdapterEquipmentTest, AnAdditiveTheGameLeftWrongOrMissingFailsThePlacemen
     std::uint64_t sequence = 50;
     for (const Case& c : cases) {
         items().set_additive_attach(c.attach);
-        const std::uintptr_t coconut = items().place_item("Coconut", "Coconut_" + std::to_string(sequence), {900, 0, 100});
+        const std::uintptr_t coconut =
+            items().place_item("Coconut", "Coconut_" + std::to_string(sequence), {900, 0, 100});
         PresentationEvent event = snapshot(++sequence, kRemote);
         event.equipment.slots[1] = slot_for(coconut, "Coconut");
         event.equipment.slots[1].additive_definition = "CoconutHusk";
