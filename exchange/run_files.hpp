@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_error.hpp"
+
 namespace tirramund::exchange {
 
 // Each side has its own temporary suffix so the two never write the same temporary file.
@@ -15,12 +17,18 @@ inline constexpr std::string_view kNativeTempSuffix = ".native-tmp";
 // Largest whole file the bridge reads; anything larger reads as empty.
 inline constexpr std::size_t kBridgeReadCap = 65536;
 
-// Writes content to target+suffix, then renames it over target (replacing it).
-// The rename's result is the result; a temporary file may be left behind on failure.
-bool atomic_replace(const std::filesystem::path& target, std::string_view content,
-                    std::string_view temp_suffix);
+// Fresh temporary names tried per write when something else already holds one.
+inline constexpr int kTemporaryNameTries = 4;
 
-// Reads a whole file as bytes. Missing, unopenable or larger than cap reads as empty.
+// Writes content to a new temporary file, target + suffix + ".<process id>.<16 random hex digits>",
+// a name no one else chose (created exclusively, never through a link), then renames it over target. On
+// failure the temporary is removed, target stays as it was, and error says why; true on success.
+bool atomic_replace(const std::filesystem::path& target, std::string_view content, std::string_view temp_suffix,
+                    platform::FileError& error);
+bool atomic_replace(const std::filesystem::path& target, std::string_view content, std::string_view temp_suffix);
+
+// Reads a whole plain file as bytes, without following a link or waiting on a pipe. Missing,
+// unopenable, a link, not a plain file (folder, pipe, device) or larger than cap reads as empty.
 std::string read_whole_file(const std::filesystem::path& path, std::size_t cap = kBridgeReadCap);
 
 }  // namespace tirramund::exchange

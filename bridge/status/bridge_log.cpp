@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/clock.hpp"
+#include "platform/shared_file.hpp"
 
 namespace tirramund::bridge {
 
@@ -23,11 +24,8 @@ BridgeLog& BridgeLog::operator=(BridgeLog&& other) noexcept {
 
 BridgeLog BridgeLog::open(const std::filesystem::path& path) {
     BridgeLog log;
-#ifdef _WIN32
-    log.file_ = _wfopen(path.c_str(), L"ab");
-#else
-    log.file_ = std::fopen(path.c_str(), "ab");
-#endif
+    platform::FileError ignored = platform::FileError::none;
+    log.file_ = platform::open_shared_for_appending(path, ignored);
     return log;
 }
 

@@ -18,7 +18,8 @@ public:
     BridgeLog(const BridgeLog&) = delete;
     BridgeLog& operator=(const BridgeLog&) = delete;
 
-    // Opens the file for appending. A log that cannot be opened swallows every line.
+    // Opens the file for appending, never through a link and only as a plain file. A log that
+    // cannot be opened swallows every line.
     static BridgeLog open(const std::filesystem::path& path);
 
     bool is_open() const { return file_ != nullptr; }

@@ -6,6 +6,7 @@
 
 #include "bridge/status/diagnostics_text.hpp"
 #include "exchange/file_names.hpp"
+#include "platform/shared_file.hpp"
 
 namespace tirramund::bridge {
 namespace {
@@ -29,11 +30,8 @@ bool append_client_error(const std::filesystem::path& run_dir, std::int64_t unix
     if (!is_diagnostic_text(text)) return false;
     const std::filesystem::path log_path = run_dir / exchange::file_names::kClientErrorsLog;
     if (!rotate_if_due(log_path, run_dir / exchange::file_names::kClientErrorsPreviousLog)) return false;
-#ifdef _WIN32
-    std::FILE* file = _wfopen(log_path.c_str(), L"ab");
-#else
-    std::FILE* file = std::fopen(log_path.c_str(), "ab");
-#endif
+    platform::FileError ignored = platform::FileError::none;
+    std::FILE* file = platform::open_shared_for_appending(log_path, ignored);
     if (file == nullptr) return false;
     std::string line = std::to_string(unix_seconds);
     line += " player=";

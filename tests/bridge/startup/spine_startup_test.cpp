@@ -160,8 +160,9 @@ TEST(SpineStartup, FileSystemFailuresNameTheOperationAndPath) {
     EXPECT_NE(outcome.error_text.find(below_file), std::string::npos) << outcome.error_text;
     EXPECT_TRUE(outcome.error_text.ends_with("\"\n")) << outcome.error_text;
 
-    // identity.txt cannot be written when its temporary name is taken by a directory.
-    std::filesystem::create_directories(scratch / "run" / "identity.txt.tmp");
+    // identity.txt cannot be written when a directory holds its name: it reads as empty and the
+    // new identity cannot be renamed over it.
+    std::filesystem::create_directories(scratch / "run" / "identity.txt");
     outcome = run_to_exit(scratch, {"--role", "host", "--run-dir", "$RUN", "--port", std::to_string(free_udp_port())});
     EXPECT_EQ(outcome.exit_code, std::optional<int>(2));
     EXPECT_EQ(outcome.error_text, "identity_write\n");
