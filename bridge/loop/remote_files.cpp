@@ -7,7 +7,7 @@ namespace tirramund::bridge {
 
 ChangedFile::Result ChangedFile::write_if_changed(std::string_view content) {
     if (last_written_ && *last_written_ == content) return Result::unchanged;
-    if (!exchange::atomic_replace(path_, content, exchange::kBridgeTempSuffix)) return Result::failed;
+    if (!exchange::atomic_replace(path_, content, exchange::kBridgeTempSuffix, last_error_)) return Result::failed;
     last_written_ = std::string(content);
     return Result::written;
 }

@@ -12,6 +12,7 @@
 #include "bridge/loop/loop_seams.hpp"
 #include "bridge/loop/pose_relay.hpp"
 #include "exchange/remote_nameplates.hpp"
+#include "platform/file_error.hpp"
 
 namespace tirramund::bridge {
 
@@ -23,10 +24,13 @@ public:
     explicit ChangedFile(std::filesystem::path path) : path_(std::move(path)) {}
     Result write_if_changed(std::string_view content);
     const std::filesystem::path& path() const { return path_; }
+    // Why the last write that was tried failed; none after a success.
+    platform::FileError last_error() const { return last_error_; }
 
 private:
     std::filesystem::path path_;
     std::optional<std::string> last_written_;
+    platform::FileError last_error_ = platform::FileError::none;
 };
 
 // Who the loop's files are about; taken fresh every time.

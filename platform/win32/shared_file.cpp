@@ -23,7 +23,6 @@ FileError file_error_from_windows(DWORD code) {
     switch (code) {
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
-        case ERROR_DISK_QUOTA_EXCEEDED: return FileError::no_space;
         case ERROR_ACCESS_DENIED: return FileError::permission;
         case ERROR_WRITE_PROTECT: return FileError::read_only;
         case ERROR_FILE_NOT_FOUND:
@@ -32,8 +31,7 @@ FileError file_error_from_windows(DWORD code) {
         case ERROR_FILE_EXISTS:
         case ERROR_ALREADY_EXISTS: return FileError::exists;
         case ERROR_CANT_ACCESS_FILE:
-        case ERROR_CANT_RESOLVE_FILENAME:
-        case ERROR_STOPPED_ON_SYMLINK: return FileError::link;
+        case ERROR_CANT_RESOLVE_FILENAME: return FileError::link;
         case ERROR_DIRECTORY: return FileError::not_regular;
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION: return FileError::busy;

@@ -3,10 +3,13 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "exchange/run_files.hpp"
+#include "platform/shared_file.hpp"
 #include "tests/windows/check.hpp"
 #include "tests/windows/scratch_directory.hpp"
 
@@ -18,6 +21,9 @@ using tirramund::exchange::kBridgeReadCap;
 using tirramund::exchange::kBridgeTempSuffix;
 using tirramund::exchange::kNativeTempSuffix;
 using tirramund::exchange::read_whole_file;
+using tirramund::platform::create_shared_for_writing;
+using tirramund::platform::FileError;
+using tirramund::platform::open_shared_for_appending;
 using tirramund::windows_tests::Checks;
 using tirramund::windows_tests::in_scratch_directory;
 
@@ -30,8 +36,8 @@ void check_replace(Checks& checks, const fs::path& run) {
     TIRRAMUND_CHECK(checks, read_whole_file(target) == "second, longer content\n");
     TIRRAMUND_CHECK(checks, atomic_replace(target, "", kNativeTempSuffix));
     TIRRAMUND_CHECK(checks, fs::exists(target) && fs::file_size(target) == 0);
-    TIRRAMUND_CHECK(checks, !fs::exists(run / L"remote-poses.tsv.tmp"));
-    TIRRAMUND_CHECK(checks, !fs::exists(run / L"remote-poses.tsv.native-tmp"));
+    // Nothing but the target is left: no temporary under any name.
+    TIRRAMUND_CHECK(checks, std::distance(fs::directory_iterator(run), fs::directory_iterator()) == 1);
 
     const std::string binary("\x00\r\n\x1a\xff", 5);
     TIRRAMUND_CHECK(checks, atomic_replace(run / L"local-avatar.bin", binary, kNativeTempSuffix));
@@ -46,7 +52,9 @@ void check_wide_names(Checks& checks, const fs::path& root) {
 }
 
 void check_failures(Checks& checks, const fs::path& run) {
-    TIRRAMUND_CHECK(checks, !atomic_replace(run / L"missing folder\\file.txt", "x", kBridgeTempSuffix));
+    FileError error = FileError::none;
+    TIRRAMUND_CHECK(checks, !atomic_replace(run / L"missing folder\\file.txt", "x", kBridgeTempSuffix, error));
+    TIRRAMUND_CHECK(checks, error == FileError::not_found);
     TIRRAMUND_CHECK(checks, read_whole_file(run / L"no such file.txt").empty());
 
     // A target held open without delete sharing cannot be replaced; its content stays whole.
@@ -70,6 +78,43 @@ void check_read_cap(Checks& checks, const fs::path& run) {
     TIRRAMUND_CHECK(checks, read_whole_file(run / L"cap.bin").empty());
 }
 
+// A symbolic link planted at a temporary, log or read name: the replace writes its own new file,
+// the append and the read refuse the link, and the outside file keeps its content.
+void check_planted_links(Checks& checks, const fs::path& root) {
+    const fs::path run = root / L"links run";
+    fs::create_directories(run);
+    const fs::path outside = root / L"precious.txt";
+    TIRRAMUND_CHECK(checks, atomic_replace(outside, "outside\n", kBridgeTempSuffix));
+    const auto plant = [&](const fs::path& name) {
+        const bool made = CreateSymbolicLinkW(name.c_str(), outside.c_str(),
+                                              SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != FALSE;
+        TIRRAMUND_CHECK(checks, made);
+        return made;
+    };
+    if (!plant(run / L"status.json.tmp") || !plant(run / L"bridge.log") || !plant(run / L"local-pose.tsv")) return;
+
+    TIRRAMUND_CHECK(checks, atomic_replace(run / L"status.json", "{}\n", kBridgeTempSuffix));
+    TIRRAMUND_CHECK(checks, read_whole_file(run / L"status.json") == "{}\n");
+    FileError error = FileError::none;
+    TIRRAMUND_CHECK(checks, open_shared_for_appending(run / L"bridge.log", error) == nullptr);
+    TIRRAMUND_CHECK(checks, error == FileError::link);
+    TIRRAMUND_CHECK(checks, read_whole_file(run / L"local-pose.tsv").empty());
+    TIRRAMUND_CHECK(checks, create_shared_for_writing(run / L"local-pose.tsv", error) == nullptr);
+    TIRRAMUND_CHECK(checks, error == FileError::exists);
+    TIRRAMUND_CHECK(checks, read_whole_file(outside) == "outside\n");
+
+    // A folder at a read name reads as empty; a plain log appends.
+    fs::create_directories(run / L"local-avatar.bin");
+    TIRRAMUND_CHECK(checks, read_whole_file(run / L"local-avatar.bin").empty());
+    std::FILE* log = open_shared_for_appending(run / L"client-errors.log", error);
+    TIRRAMUND_CHECK(checks, log != nullptr && error == FileError::none);
+    if (log != nullptr) {
+        std::fputs("line\n", log);
+        std::fclose(log);
+    }
+    TIRRAMUND_CHECK(checks, read_whole_file(run / L"client-errors.log") == "line\n");
+}
+
 }  // namespace
 
 int main() {
@@ -79,6 +124,7 @@ int main() {
         check_wide_names(checks, root);
         check_failures(checks, root);
         check_read_cap(checks, root);
+        check_planted_links(checks, root);
     });
     return checks.finish();
 }

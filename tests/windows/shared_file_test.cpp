@@ -28,7 +28,8 @@ using tirramund::exchange::kBridgeTempSuffix;
 using tirramund::exchange::kNativeTempSuffix;
 using tirramund::exchange::read_whole_file;
 using tirramund::platform::open_shared_for_reading;
-using tirramund::platform::open_shared_for_writing;
+using tirramund::platform::create_shared_for_writing;
+using tirramund::platform::FileError;
 using tirramund::windows_tests::Checks;
 using tirramund::windows_tests::in_scratch_directory;
 
@@ -102,7 +103,9 @@ void check_sharing(Checks& checks, const fs::path& run) {
 
     // A temporary file being written can be read and written by others meanwhile.
     const fs::path temporary = run / L"local-avatar.bin.native-tmp";
-    std::FILE* writing = open_shared_for_writing(temporary);
+    FileError error = FileError::other;
+    std::FILE* writing = create_shared_for_writing(temporary, error);
+    TIRRAMUND_CHECK(checks, error == FileError::none);
     TIRRAMUND_CHECK(checks, writing != nullptr);
     const HANDLE other = CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -113,7 +116,11 @@ void check_sharing(Checks& checks, const fs::path& run) {
 
     TIRRAMUND_CHECK(checks, open_shared_for_reading(run / L"no such file.bin") == nullptr);
     TIRRAMUND_CHECK(checks, open_shared_for_reading(run) == nullptr);
-    TIRRAMUND_CHECK(checks, open_shared_for_writing(run / L"no such folder" / L"x.tmp") == nullptr);
+    TIRRAMUND_CHECK(checks, create_shared_for_writing(run / L"no such folder" / L"x.tmp", error) == nullptr);
+    TIRRAMUND_CHECK(checks, error == FileError::not_found);
+    // A new file is new: a plain file already at the name is refused and kept.
+    TIRRAMUND_CHECK(checks, create_shared_for_writing(temporary, error) == nullptr);
+    TIRRAMUND_CHECK(checks, error == FileError::exists);
 }
 
 // One thread replaces the file with two contents of different sizes by turns, the other reads it
