@@ -22,7 +22,7 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 FileError file_error_from_windows(DWORD code) {
     switch (code) {
         case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return FileError::no_space;
         case ERROR_ACCESS_DENIED: return FileError::permission;
         case ERROR_WRITE_PROTECT: return FileError::read_only;
         case ERROR_FILE_NOT_FOUND:
