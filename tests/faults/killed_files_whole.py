@@ -7,6 +7,7 @@ old one or a new one, never a torn one)."""
 
 import json
 import os
+import re
 import signal
 
 from fault_support import Failed, FaultSession, is_trb1, pose_fields, run
@@ -65,11 +66,14 @@ WHOLE = {
 NOT_CHECKED = {"bridge.log", "world-base.txt", "stop.request", "remote-animal-states.bin",
                "remote-presentation.bin", "presentation.log", "client-errors.log"}
 
+# A temporary of either program ("<name>.tmp.<pid>.<16 hex digits>"), or this test's own.
+TEMPORARY = re.compile(r"\.(tmp|native-tmp)\.\d+\.[0-9a-f]{16}$|\.fault-tmp$")
+
 
 def torn_files(player):
     torn = []
     for name in sorted(os.listdir(player.run_dir)):
-        if name in NOT_CHECKED or name.endswith((".tmp", ".native-tmp", ".fault-tmp")):
+        if name in NOT_CHECKED or TEMPORARY.search(name):
             continue
         with open(player.file(name), "rb") as f:
             content = f.read()
