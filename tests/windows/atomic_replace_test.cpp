@@ -78,6 +78,30 @@ void check_read_cap(Checks& checks, const fs::path& run) {
     TIRRAMUND_CHECK(checks, read_whole_file(run / L"cap.bin").empty());
 }
 
+bool under_wine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+// A folder at a read name reads as empty, a plain file at a new file's name is refused and kept,
+// and a plain log appends.
+void check_names_taken(Checks& checks, const fs::path& root) {
+    const fs::path run = root / L"taken run";
+    fs::create_directories(run / L"local-avatar.bin");
+    TIRRAMUND_CHECK(checks, read_whole_file(run / L"local-avatar.bin").empty());
+    TIRRAMUND_CHECK(checks, atomic_replace(run / L"local-pose.tsv", "kept\n", kNativeTempSuffix));
+    FileError error = FileError::none;
+    std::FILE* refused = create_shared_for_writing(run / L"local-pose.tsv", error);
+    TIRRAMUND_CHECK(checks, refused == nullptr && error == FileError::exists);
+    if (refused != nullptr) std::fclose(refused);
+    TIRRAMUND_CHECK(checks, read_whole_file(run / L"local-pose.tsv") == "kept\n");
+    for (int line = 0; line < 2; ++line) {
+        std::FILE* log = open_shared_for_appending(run / L"client-errors.log", error);
+        TIRRAMUND_CHECK(checks, log != nullptr && error == FileError::none);
+        if (log == nullptr) continue;
+        std::fputs("line\n", log);
+        std::fclose(log);
+    }
+    TIRRAMUND_CHECK(checks, read_whole_file(run / L"client-errors.log") == "line\nline\n");
+}
+
 // A symbolic link planted at a temporary, log or read name: the replace writes its own new file,
 // the append and the read refuse the link, and the outside file keeps its content.
 void check_planted_links(Checks& checks, const fs::path& root) {
@@ -86,33 +110,31 @@ void check_planted_links(Checks& checks, const fs::path& root) {
     const fs::path outside = root / L"precious.txt";
     TIRRAMUND_CHECK(checks, atomic_replace(outside, "outside\n", kBridgeTempSuffix));
     const auto plant = [&](const fs::path& name) {
-        const bool made = CreateSymbolicLinkW(name.c_str(), outside.c_str(),
-                                              SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != FALSE;
-        TIRRAMUND_CHECK(checks, made);
-        return made;
+        CreateSymbolicLinkW(name.c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+        const DWORD attributes = GetFileAttributesW(name.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     };
-    if (!plant(run / L"status.json.tmp") || !plant(run / L"bridge.log") || !plant(run / L"local-pose.tsv")) return;
-
+    if (!plant(run / L"status.json.tmp") || !plant(run / L"bridge.log") || !plant(run / L"local-pose.tsv")) {
+        // Wine's CreateSymbolicLinkW (8.0) reports success and makes nothing; Windows makes them
+        // unprivileged in developer mode, which a test machine has.
+        if (under_wine()) {
+            std::printf("note: Wine made no symbolic link; the link checks ran only on Windows\n");
+        } else {
+            TIRRAMUND_CHECK(checks, !"symbolic links could not be created (developer mode off?)");
+        }
+        return;
+    }
     TIRRAMUND_CHECK(checks, atomic_replace(run / L"status.json", "{}\n", kBridgeTempSuffix));
     TIRRAMUND_CHECK(checks, read_whole_file(run / L"status.json") == "{}\n");
     FileError error = FileError::none;
-    TIRRAMUND_CHECK(checks, open_shared_for_appending(run / L"bridge.log", error) == nullptr);
-    TIRRAMUND_CHECK(checks, error == FileError::link);
+    std::FILE* log = open_shared_for_appending(run / L"bridge.log", error);
+    TIRRAMUND_CHECK(checks, log == nullptr && error == FileError::link);
+    if (log != nullptr) std::fclose(log);
     TIRRAMUND_CHECK(checks, read_whole_file(run / L"local-pose.tsv").empty());
-    TIRRAMUND_CHECK(checks, create_shared_for_writing(run / L"local-pose.tsv", error) == nullptr);
-    TIRRAMUND_CHECK(checks, error == FileError::exists);
+    std::FILE* created = create_shared_for_writing(run / L"local-pose.tsv", error);
+    TIRRAMUND_CHECK(checks, created == nullptr && error == FileError::exists);
+    if (created != nullptr) std::fclose(created);
     TIRRAMUND_CHECK(checks, read_whole_file(outside) == "outside\n");
-
-    // A folder at a read name reads as empty; a plain log appends.
-    fs::create_directories(run / L"local-avatar.bin");
-    TIRRAMUND_CHECK(checks, read_whole_file(run / L"local-avatar.bin").empty());
-    std::FILE* log = open_shared_for_appending(run / L"client-errors.log", error);
-    TIRRAMUND_CHECK(checks, log != nullptr && error == FileError::none);
-    if (log != nullptr) {
-        std::fputs("line\n", log);
-        std::fclose(log);
-    }
-    TIRRAMUND_CHECK(checks, read_whole_file(run / L"client-errors.log") == "line\n");
 }
 
 }  // namespace
@@ -124,6 +146,7 @@ int main() {
         check_wide_names(checks, root);
         check_failures(checks, root);
         check_read_cap(checks, root);
+        check_names_taken(checks, root);
         check_planted_links(checks, root);
     });
     return checks.finish();
