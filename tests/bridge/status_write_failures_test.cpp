@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "exchange/run_files.hpp"
@@ -225,6 +226,46 @@ TEST(HostileRunDirectory, PipesAtReadNamesAndLinksAtWrittenNamesLeaveTheBridgeRu
     EXPECT_EQ(read_file(outside), "outside\n");
     EXPECT_NE(host.run().read("status.json").find("\"reason\":\"requested\""), std::string::npos);
     EXPECT_NE(client.run().read("status.json").find("\"reason\":\"requested\""), std::string::npos);
+}
+
+// A real bridge whose run directory fills up: it keeps passing, every file it already wrote stays
+// whole, no failed temporary is left taking space, and once space is free again its writes go
+// through and it stops in order.
+TEST(HostileRunDirectory, BridgeOnAFullRunDirectoryKeepsItsFilesWholeAndRecovers) {
+    ASSERT_EQ(::geteuid(), 0u) << "mounting the tmpfs needs root";
+    BridgeProcess host("host", free_udp_port());
+    const fs::path run = host.run().path();
+    const SmallTmpfs tmpfs(run);  // from here on the bridge writes into the small tmpfs
+    ASSERT_TRUE(tmpfs.mounted()) << "mount tmpfs failed";
+    ASSERT_TRUE(wait_until([&] {
+        return host.status_contains("\"phase\":\"connected\"") && host.run().exists("remote-owners.tsv");
+    }));
+
+    fill(run / "filler");
+    const auto leftovers = [&] {
+        std::vector<std::string> temporaries;
+        for (const auto& entry : fs::directory_iterator(run)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".tmp.") != std::string::npos) temporaries.push_back(name);
+        }
+        return temporaries;
+    };
+    for (int second = 0; second < 3; ++second) {
+        std::this_thread::sleep_for(1s);
+        const std::string status = host.run().read("status.json");
+        EXPECT_TRUE(status.starts_with("{\"role\":\"host\"") && status.ends_with("}\n")) << status;
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+        EXPECT_EQ(host.run().read("remote-owners.tsv"), "owners-v1\n");
+    }
+
+    fs::remove(run / "filler");
+    const ino_t before = inode_of(run / "status.json");
+    EXPECT_TRUE(wait_until([&] { return inode_of(run / "status.json") != before; }, 3s));
+    // The bridge did meet the full disk: its failed status writes were counted.
+    EXPECT_FALSE(host.status_contains("\"file_write_retries\":0}")) << host.run().read("status.json");
+    EXPECT_EQ(host.stop(), std::optional<int>(0));
+    EXPECT_NE(host.run().read("status.json").find("\"reason\":\"requested\""), std::string::npos);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
 }  // namespace
