@@ -34,8 +34,9 @@ std::vector<LobbyRosterEntry> host_roster_from(const std::vector<exchange::ClanR
 
 }  // namespace
 
-SeatLobby::SeatLobby(std::filesystem::path run_dir, bool enabled, bool host, BridgeLog* log)
-    : run_dir_(std::move(run_dir)), enabled_(enabled), host_(host), log_(log) {}
+SeatLobby::SeatLobby(std::filesystem::path run_dir, bool enabled, bool host, BridgeLog* log,
+                     WriteFailureReporter* write_failures)
+    : run_dir_(std::move(run_dir)), enabled_(enabled), host_(host), log_(log), write_failures_(write_failures) {}
 
 bool SeatLobby::acceptable_name(std::string_view name) {
     if (name.empty() || name.size() > kLobbyNameMaxBytes) return false;

@@ -26,6 +26,7 @@
 namespace tirramund::bridge {
 
 class BridgeLog;
+class WriteFailureReporter;
 
 // Bounds of the lobby's tables, each named once.
 inline constexpr std::size_t kLobbyNameMaxBytes = 256;
@@ -66,7 +67,9 @@ struct LobbyRosterEntry {
 
 class SeatLobby final : public LobbySeam {
 public:
-    SeatLobby(std::filesystem::path run_dir, bool enabled, bool host, BridgeLog* log = nullptr);
+    // write_failures, when given, is told the outcome of every file the lobby writes.
+    SeatLobby(std::filesystem::path run_dir, bool enabled, bool host, BridgeLog* log = nullptr,
+              WriteFailureReporter* write_failures = nullptr);
 
     // A player name the lobby stores: 1 to 256 bytes of valid UTF-8 without control bytes.
     static bool acceptable_name(std::string_view name);
@@ -135,6 +138,7 @@ private:
     bool enabled_;
     bool host_;
     BridgeLog* log_;
+    WriteFailureReporter* write_failures_;
 
     bool changed_ = false;
     std::vector<LobbyRosterEntry> roster_;

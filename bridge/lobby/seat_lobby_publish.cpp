@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "bridge/lobby/lobby_json.hpp"
+#include "bridge/status/write_failure_reporter.hpp"
 #include "exchange/assigned_member.hpp"
 #include "exchange/file_names.hpp"
 #include "exchange/run_files.hpp"
@@ -45,7 +46,7 @@ void SeatLobby::write_json() const {
     if (!enabled_) return;
     auto text = json_text();
     if (written_json_ == text) return;
-    if (exchange::atomic_replace(run_dir_ / names::kNetworkLobby, text, exchange::kBridgeTempSuffix)) {
+    if (replace_run_file(write_failures_, run_dir_ / names::kNetworkLobby, text)) {
         written_json_ = std::move(text);
     }
 }
@@ -53,7 +54,7 @@ void SeatLobby::write_json() const {
 void SeatLobby::publish_assignment(std::uint32_t member) const {
     auto text = exchange::format_assigned_member(member);
     if (written_assignment_ == text) return;
-    if (exchange::atomic_replace(run_dir_ / names::kAssignedMember, text, exchange::kBridgeTempSuffix)) {
+    if (replace_run_file(write_failures_, run_dir_ / names::kAssignedMember, text)) {
         written_assignment_ = std::move(text);
     }
 }

@@ -46,14 +46,16 @@ MainLoop::MainLoop(MainLoopSetup setup)
       lobby_(setup.lobby),
       presentation_(setup.presentation),
       log_(setup.log),
+      own_write_failures_(stderr, setup.log),
+      write_failures_(setup.write_failures != nullptr ? setup.write_failures : &own_write_failures_),
       clock_(setup.clock),
       watch_(std::move(setup.watch)),
       port_mapping_(setup.port_mapping),
       phase_(host_ ? kPhaseConnected : kPhaseConnecting),
       ever_welcomed_(host_),
       participants_(host_ ? 1 : 0),
-      remote_poses_file_(run_dir_ / names::kRemotePoses),
-      remote_meteor_file_(run_dir_ / names::kRemoteMeteorSites),
+      remote_poses_file_(run_dir_ / names::kRemotePoses, write_failures_),
+      remote_meteor_file_(run_dir_ / names::kRemoteMeteorSites, write_failures_),
       rate_since_ns_(clock_->now_ns()) {}
 
 int MainLoop::run() {

@@ -17,6 +17,7 @@
 #include "bridge/loop/loop_clock.hpp"
 #include "bridge/loop/loop_clock_sleep.hpp"
 #include "bridge/status/loop_counters.hpp"
+#include "bridge/status/write_failure_reporter.hpp"
 #include "bridge/loop/loop_seams.hpp"
 #include "bridge/loop/loop_sequence_offset.hpp"
 #include "bridge/loop/pose_relay.hpp"
@@ -64,6 +65,8 @@ struct MainLoopSetup {
     LobbySeam* lobby = nullptr;
     PresentationSeam* presentation = nullptr;
     BridgeLog* log = nullptr;
+    // Told every run-file write's outcome; null: the loop's own, saying on standard error and log.
+    WriteFailureReporter* write_failures = nullptr;
     LoopClock* clock = nullptr;
     GameWatch watch;  // empty functions: nothing watched
     // Host: the router mapping's thread, already started; its lines go to the log and its report
@@ -150,6 +153,9 @@ private:
     RemoteView remote_view() const;
     std::string_view role() const { return host_ ? "host" : "client"; }
     void log(std::string_view text) { log_->write_at(clock_->now_ns(), text); }
+    bool write_file(const std::filesystem::path& path, std::string_view content) {
+        return write_failures_->replace(path, content);
+    }
     LoopCounters reported_counters() const;
 
     std::filesystem::path run_dir_;
@@ -159,6 +165,8 @@ private:
     LobbySeam* lobby_;
     PresentationSeam* presentation_;
     BridgeLog* log_;
+    WriteFailureReporter own_write_failures_;
+    WriteFailureReporter* write_failures_;
     LoopClock* clock_;
     GameWatch watch_;
     PortMappingWorker* port_mapping_;

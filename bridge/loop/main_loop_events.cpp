@@ -95,8 +95,11 @@ void MainLoop::handle_event(TransportEvent& event) {
 void MainLoop::handle_command(const TransportEvent& event) {
     const std::string_view text = as_text(event.payload);
     if (text.starts_with(kDiagnosticCommandPrefix)) {
+        platform::FileError error = platform::FileError::none;
         const bool logged = append_client_error(run_dir_, platform::unix_seconds(), event.player,
-                                                text.substr(kDiagnosticCommandPrefix.size()));
+                                                text.substr(kDiagnosticCommandPrefix.size()), error);
+        // A text the filter refused says nothing about the file.
+        if (logged || error != platform::FileError::none) write_failures_->note(names::kClientErrorsLog, error);
         transport_->complete_command(event.player, event.sequence, logged ? kDiagnosticLogged : kDiagnosticNotLogged);
         return;
     }

@@ -12,6 +12,7 @@
 #include "bridge/status/status_record.hpp"
 #include "bridge/transport/session_transport.hpp"
 #include "exchange/clock_control.hpp"
+#include "exchange/file_names.hpp"
 #include "exchange/remote_owners.hpp"
 
 namespace tirramund::bridge {
@@ -61,6 +62,8 @@ void MainLoop::write_every_second(std::int64_t now_ns) {
     }
     write_status(now_ns);
     lobby_->write_json();
+    // bridge.log cannot report its own failures; its last line's outcome is told here once a second.
+    write_failures_->note(exchange::file_names::kBridgeLog, log_->last_error());
 }
 
 LoopCounters MainLoop::reported_counters() const {

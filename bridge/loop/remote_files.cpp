@@ -7,7 +7,9 @@ namespace tirramund::bridge {
 
 ChangedFile::Result ChangedFile::write_if_changed(std::string_view content) {
     if (last_written_ && *last_written_ == content) return Result::unchanged;
-    if (!exchange::atomic_replace(path_, content, exchange::kBridgeTempSuffix, last_error_)) return Result::failed;
+    const bool written = exchange::atomic_replace(path_, content, exchange::kBridgeTempSuffix, last_error_);
+    if (failures_ != nullptr) failures_->note(path_.filename().string(), written ? platform::FileError::none : last_error_);
+    if (!written) return Result::failed;
     last_written_ = std::string(content);
     return Result::written;
 }

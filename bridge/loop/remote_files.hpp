@@ -11,6 +11,7 @@
 
 #include "bridge/loop/loop_seams.hpp"
 #include "bridge/loop/pose_relay.hpp"
+#include "bridge/status/write_failure_reporter.hpp"
 #include "exchange/remote_nameplates.hpp"
 #include "platform/file_error.hpp"
 
@@ -21,7 +22,9 @@ class ChangedFile {
 public:
     enum class Result { unchanged, written, failed };
 
-    explicit ChangedFile(std::filesystem::path path) : path_(std::move(path)) {}
+    // Each write's outcome goes to failures when given.
+    explicit ChangedFile(std::filesystem::path path, WriteFailureReporter* failures = nullptr)
+        : path_(std::move(path)), failures_(failures) {}
     Result write_if_changed(std::string_view content);
     const std::filesystem::path& path() const { return path_; }
     // Why the last write that was tried failed; none after a success.
@@ -29,6 +32,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    WriteFailureReporter* failures_;
     std::optional<std::string> last_written_;
     platform::FileError last_error_ = platform::FileError::none;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bridge/status/bridge_log.hpp"
+#include "bridge/status/write_failure_reporter.hpp"
 #include "exchange/file_names.hpp"
 #include "exchange/presentation_ack.hpp"
 #include "exchange/record_stream.hpp"
@@ -40,9 +41,6 @@ std::string_view as_text(const exchange::Bytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-bool write_stream(const std::filesystem::path& path, const exchange::Bytes& stream) {
-    return exchange::atomic_replace(path, as_text(stream), exchange::kBridgeTempSuffix);
-}
 
 template <typename Map>
 exchange::Bytes stream_of(const Map& events) {
@@ -162,8 +160,12 @@ bool PresentationRelay::send_event(PeerSender& sender, const PresentationEvent& 
 }
 
 void PresentationRelay::write_ack(std::uint64_t sequence) {
-    ack_unwritten_ = !exchange::atomic_replace(options_.run_dir / names::kPresentationAck,
-                                               exchange::format_presentation_ack(sequence), exchange::kBridgeTempSuffix);
+    ack_unwritten_ = !replace_run_file(options_.write_failures, options_.run_dir / names::kPresentationAck,
+                                       exchange::format_presentation_ack(sequence));
+}
+
+bool PresentationRelay::write_stream(const std::filesystem::path& path, const exchange::Bytes& stream) const {
+    return replace_run_file(options_.write_failures, path, as_text(stream));
 }
 
 // ---- receiving ---------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 namespace tirramund::bridge {
 
 class BridgeLog;
+class WriteFailureReporter;
 
 inline constexpr std::size_t kLostMemberEventLimit = 256;
 inline constexpr std::size_t kRecruitmentConfirmationLimit = 4096;
@@ -38,6 +39,8 @@ struct PresentationRelayOptions {
     bool lobby_enabled = false;
     // Host event sequences start here: the start time in microseconds since 1970.
     std::uint64_t host_sequence_base = 0;
+    // Told the outcome of every file the relay writes; may be null.
+    WriteFailureReporter* write_failures = nullptr;
 };
 
 // One received `presentation` message.
@@ -96,6 +99,7 @@ private:
     // Writes presentation-ack.txt; a failed write is tried again at the next send pass, since the
     // game keeps the acknowledged events queued until it reads the file.
     void write_ack(std::uint64_t sequence);
+    bool write_stream(const std::filesystem::path& path, const exchange::Bytes& stream) const;
     void log(const std::string& line) const;
 
     PresentationRelayOptions options_;

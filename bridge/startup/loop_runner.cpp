@@ -1,10 +1,13 @@
 #include "bridge/startup/loop_runner.hpp"
 
+#include <cstdio>
+
 #include "bridge/loop/loop_clock.hpp"
 #include "bridge/loop/main_loop.hpp"
 #include "bridge/lobby/seat_lobby.hpp"
 #include "bridge/port_mapping/port_mapping_worker.hpp"
 #include "bridge/relay/presentation_relay.hpp"
+#include "bridge/status/write_failure_reporter.hpp"
 #include "platform/clock.hpp"
 #include "platform/stop_signals.hpp"
 
@@ -36,7 +39,10 @@ int run_bridge_loop(StartupState& state) {
     platform::install_stop_signals();
     const std::unique_ptr<PortMappingWorker> port_mapping = start_port_mapping(state);
 
-    SeatLobby lobby(state.run_dir, state.lobby_enabled, state.is_host, &state.log);
+    // One reporter for every file the bridge writes, so each failure is said once however many
+    // parts meet it.
+    WriteFailureReporter write_failures(stderr, &state.log);
+    SeatLobby lobby(state.run_dir, state.lobby_enabled, state.is_host, &state.log, &write_failures);
     if (state.is_host && state.lobby_enabled) lobby.set_name(1, state.transport->config().player_name);
 
     PresentationRelayOptions relay_options;
@@ -44,6 +50,7 @@ int run_bridge_loop(StartupState& state) {
     relay_options.host = state.is_host;
     relay_options.lobby_enabled = state.lobby_enabled;
     relay_options.host_sequence_base = static_cast<std::uint64_t>(platform::unix_microseconds());
+    relay_options.write_failures = &write_failures;
     PresentationRelay presentation(std::move(relay_options), &state.log);
 
     SystemLoopClock clock;
@@ -54,6 +61,7 @@ int run_bridge_loop(StartupState& state) {
     setup.lobby = &lobby;
     setup.presentation = &presentation;
     setup.log = &state.log;
+    setup.write_failures = &write_failures;
     setup.clock = &clock;
     setup.port_mapping = port_mapping.get();
     if (state.watched_game) {

@@ -1,5 +1,6 @@
 #include "bridge/status/bridge_log.hpp"
 
+#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -12,20 +13,22 @@ BridgeLog::~BridgeLog() {
     if (file_ != nullptr) std::fclose(file_);
 }
 
-BridgeLog::BridgeLog(BridgeLog&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
+BridgeLog::BridgeLog(BridgeLog&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)), last_error_(other.last_error_) {}
 
 BridgeLog& BridgeLog::operator=(BridgeLog&& other) noexcept {
     if (this != &other) {
         if (file_ != nullptr) std::fclose(file_);
         file_ = std::exchange(other.file_, nullptr);
+        last_error_ = other.last_error_;
     }
     return *this;
 }
 
 BridgeLog BridgeLog::open(const std::filesystem::path& path) {
     BridgeLog log;
-    platform::FileError ignored = platform::FileError::none;
-    log.file_ = platform::open_shared_for_appending(path, ignored);
+    log.file_ = platform::open_shared_for_appending(path, log.last_error_);
+    if (log.file_ == nullptr && log.last_error_ == platform::FileError::none) log.last_error_ = platform::FileError::other;
     return log;
 }
 
@@ -42,8 +45,11 @@ void BridgeLog::write_at(std::int64_t monotonic_ns, std::string_view event_text)
         line += (byte < 0x20 || byte == 0x7f) ? '?' : c;
     }
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), file_);
-    std::fflush(file_);
+    const bool written = std::fwrite(line.data(), 1, line.size(), file_) == line.size();
+    const bool flushed = std::fflush(file_) == 0;
+    last_error_ = written && flushed ? platform::FileError::none : platform::file_error_from_errno(errno);
+    // A full disk leaves the stream in error; clearing it lets the next line try again.
+    if (!(written && flushed)) std::clearerr(file_);
 }
 
 }  // namespace tirramund::bridge

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/file_error.hpp"
+
 namespace tirramund::bridge {
 
 class BridgeLog {
@@ -23,6 +25,9 @@ public:
     static BridgeLog open(const std::filesystem::path& path);
 
     bool is_open() const { return file_ != nullptr; }
+    // Why the open or the last line failed; none while lines are written. The log cannot say this
+    // itself: the write failure reporter does, on standard error.
+    platform::FileError last_error() const { return last_error_; }
 
     // Writes one line stamped with the platform's monotonic clock. Control bytes in the text
     // (line feeds included) are written as '?', so one event is always one line.
@@ -32,6 +37,7 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
+    platform::FileError last_error_ = platform::FileError::none;
 };
 
 }  // namespace tirramund::bridge

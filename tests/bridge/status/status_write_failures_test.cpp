@@ -1,7 +1,7 @@
 // Run-directory files a hostile game-side process tampers with, and a run directory that fills up:
 // the write failure reporter on its own, then through a real full tmpfs, then real bridge processes
 // with pipes at every name they read and links at every name they write through.
-#include "bridge/write_failure_reporter.hpp"
+#include "bridge/status/write_failure_reporter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "exchange/run_files.hpp"
-#include "loop_process_support.hpp"
+#include "tests/bridge/support/loop_process_support.hpp"
 #include "tests/scratch_directory.hpp"
 
 namespace {

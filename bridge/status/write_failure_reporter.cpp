@@ -1,6 +1,8 @@
-#include "bridge/write_failure_reporter.hpp"
+#include "bridge/status/write_failure_reporter.hpp"
 
 #include <algorithm>
+
+#include "exchange/run_files.hpp"
 
 namespace tirramund::bridge {
 
@@ -20,6 +22,18 @@ void WriteFailureReporter::note(std::string_view name, platform::FileError outco
         failing_.push_back({std::string(name), outcome});
     }
     say("file_write_failed name=" + std::string(name) + " error=" + std::string(platform::file_error_word(outcome)));
+}
+
+bool WriteFailureReporter::replace(const std::filesystem::path& target, std::string_view content) {
+    platform::FileError error = platform::FileError::none;
+    const bool written = exchange::atomic_replace(target, content, exchange::kBridgeTempSuffix, error);
+    note(target.filename().string(), written ? platform::FileError::none : error);
+    return written;
+}
+
+bool replace_run_file(WriteFailureReporter* failures, const std::filesystem::path& target, std::string_view content) {
+    if (failures != nullptr) return failures->replace(target, content);
+    return exchange::atomic_replace(target, content, exchange::kBridgeTempSuffix);
 }
 
 void WriteFailureReporter::say(const std::string& line) {

@@ -6,11 +6,12 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "bridge/bridge_log.hpp"
+#include "bridge/status/bridge_log.hpp"
 #include "platform/file_error.hpp"
 
 namespace tirramund::bridge {
@@ -25,6 +26,8 @@ public:
 
     // The outcome of one write of the named file (its name in the run directory).
     void note(std::string_view name, platform::FileError outcome);
+    // Replaces target whole (the bridge's atomic replace) and notes the outcome under its file name.
+    bool replace(const std::filesystem::path& target, std::string_view content);
 
     // Files whose last write failed.
     std::size_t failing() const { return failing_.size(); }
@@ -40,5 +43,8 @@ private:
     BridgeLog* log_;
     std::vector<Failing> failing_;
 };
+
+// Replaces target whole, telling failures the outcome when given.
+bool replace_run_file(WriteFailureReporter* failures, const std::filesystem::path& target, std::string_view content);
 
 }  // namespace tirramund::bridge
