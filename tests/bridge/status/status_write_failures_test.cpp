@@ -228,13 +228,22 @@ TEST(HostileRunDirectory, PipesAtReadNamesAndLinksAtWrittenNamesLeaveTheBridgeRu
     EXPECT_NE(client.run().read("status.json").find("\"reason\":\"requested\""), std::string::npos);
 }
 
+// The number of times text occurs in haystack.
+std::size_t occurrences(const std::string& haystack, std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = haystack.find(text); at != std::string::npos; at = haystack.find(text, at + 1)) ++count;
+    return count;
+}
+
 // A real bridge whose run directory fills up: it keeps passing, every file it already wrote stays
-// whole, no failed temporary is left taking space, and once space is free again its writes go
-// through and it stops in order.
+// whole, no failed temporary is left taking space, it says each failing file once on standard
+// error, and once space is free again its writes go through, it says so and it stops in order.
 TEST(HostileRunDirectory, BridgeOnAFullRunDirectoryKeepsItsFilesWholeAndRecovers) {
     ASSERT_EQ(::geteuid(), 0u) << "mounting the tmpfs needs root";
     BridgeProcess host("host", free_udp_port());
     const fs::path run = host.run().path();
+    // Its standard error file was opened before the tmpfs hides the folder's old content.
+    const fs::path error_stream = "/proc/" + std::to_string(host.process().pid()) + "/fd/2";
     const SmallTmpfs tmpfs(run);  // from here on the bridge writes into the small tmpfs
     ASSERT_TRUE(tmpfs.mounted()) << "mount tmpfs failed";
     ASSERT_TRUE(wait_until([&] {
@@ -257,12 +266,21 @@ TEST(HostileRunDirectory, BridgeOnAFullRunDirectoryKeepsItsFilesWholeAndRecovers
         EXPECT_EQ(leftovers(), std::vector<std::string>{});
         EXPECT_EQ(host.run().read("remote-owners.tsv"), "owners-v1\n");
     }
+    const std::string full = read_file(error_stream);
+    EXPECT_EQ(occurrences(full, "file_write_failed name=status.json error=no_space\n"), 1u) << full;
+    EXPECT_EQ(occurrences(full, "file_write_failed name=remote-owners.tsv error=no_space\n"), 1u) << full;
+    EXPECT_EQ(occurrences(full, "file_write_failed"), 2u) << full;
 
     fs::remove(run / "filler");
     const ino_t before = inode_of(run / "status.json");
     EXPECT_TRUE(wait_until([&] { return inode_of(run / "status.json") != before; }, 3s));
     // The bridge did meet the full disk: its failed status writes were counted.
     EXPECT_FALSE(host.status_contains("\"file_write_retries\":0}")) << host.run().read("status.json");
+    EXPECT_TRUE(wait_until([&] {
+        const std::string said = read_file(error_stream);
+        return said.find("file_write_recovered name=status.json\n") != std::string::npos &&
+               said.find("file_write_recovered name=remote-owners.tsv\n") != std::string::npos;
+    }, 3s)) << read_file(error_stream);
     EXPECT_EQ(host.stop(), std::optional<int>(0));
     EXPECT_NE(host.run().read("status.json").find("\"reason\":\"requested\""), std::string::npos);
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
