@@ -37,6 +37,8 @@ void MainLoop::handle_event(TransportEvent& event) {
             if (lobby_->enabled()) lobby_->set_name(event.player, event.text);
             changed_ = true;
             log("joined player=" + std::to_string(event.player));
+            if (!event.sequences_restarted.empty())
+                log("sequences_restarted player=" + std::to_string(event.player) + " streams=" + event.sequences_restarted);
             presentation_->catch_up(*transport_, *lobby_, event.player);
             break;
         case TransportEventType::left:

@@ -1,25 +1,47 @@
 #include "bridge/transport/admission.hpp"
 
 namespace tirramund::bridge {
+namespace {
+
+AdmissionDecision refused(std::string_view word) {
+    AdmissionDecision decision;
+    decision.reject_word = word;
+    return decision;
+}
+
+AdmissionDecision admitted_as(ParticipantRecord& record) {
+    AdmissionDecision decision;
+    decision.record = &record;
+    return decision;
+}
+
+}  // namespace
 
 AdmissionDecision AdmissionTables::check(const BridgeConfig& host, const HelloPayload& hello) {
-    if (hello.protocol_version != host.protocol_version) return {"protocol_mismatch", nullptr};
-    if (hello.build != host.game_build) return {"build_mismatch", nullptr};
-    if (hello.fingerprint != host.fingerprint) return {"mod_mismatch", nullptr};
-    if (hello.access_code != host.access_code) return {"access_code", nullptr};
-    if (hello.identity.size() < kIdentityMinBytes) return {"identity_token", nullptr};
-    if (admitted_.size() >= kAdmittedClientsLimit) return {"session_full", nullptr};
-
+    if (hello.protocol_version != host.protocol_version) return refused("protocol_mismatch");
+    if (hello.build != host.game_build) return refused("build_mismatch");
+    if (hello.fingerprint != host.fingerprint) return refused("mod_mismatch");
+    if (hello.access_code != host.access_code) return refused("access_code");
+    if (hello.identity.size() < kIdentityMinBytes) return refused("identity_token");
     auto found = records_.find(hello.identity);
+    const bool full = admitted_.size() >= kAdmittedClientsLimit;
+    if (found != records_.end() && found->second.connection != 0) {
+        AdmissionDecision held;
+        held.record = &found->second;
+        held.held_by = found->second.connection;
+        held.held_reject_word = full ? "session_full" : "identity_active";
+        return held;
+    }
+    if (full) return refused("session_full");
+
     if (found == records_.end()) {
-        if (records_.size() >= kIdentityTableLimit) return {"identity_capacity", nullptr};
+        if (records_.size() >= kIdentityTableLimit) return refused("identity_capacity");
         ParticipantRecord record;
         record.player = next_player_++;
         players_.emplace(record.player, hello.identity);
         found = records_.emplace(hello.identity, std::move(record)).first;
     }
-    if (found->second.connection != 0) return {"identity_active", nullptr};
-    return {{}, &found->second};
+    return admitted_as(found->second);
 }
 
 void AdmissionTables::admit(ConnectionId connection, ParticipantRecord& record) {

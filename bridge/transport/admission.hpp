@@ -23,6 +23,10 @@ inline constexpr std::size_t kAdmittedClientsLimit = 3;  // four players with th
 inline constexpr std::size_t kIdentityTableLimit = 1024;
 inline constexpr std::uint32_t kHostPlayer = 1;
 inline constexpr std::uint32_t kFirstClientPlayer = 2;
+// A remembered sequence at or above this is no run's count (poses count passes, events count
+// microseconds since 1970): a client could not go above it without wrapping, so the record
+// restarts that stream from 0 when the client comes back.
+inline constexpr std::uint64_t kSequenceRecordEdge = std::uint64_t{1} << 63;
 
 struct ParticipantRecord {
     std::uint32_t player = 0;
@@ -32,17 +36,25 @@ struct ParticipantRecord {
     PendingCommands commands;  // also holds the last command sequence
 };
 
-// Outcome of the checks: a reject word, or the record to admit (created for a new identity).
+// Outcome of the checks: a reject word, or the record to admit (created for a new identity), or
+// the record of an identity whose live connection must first be found dead.
 struct AdmissionDecision {
-    std::string_view reject_word;  // empty when admitted
+    std::string_view reject_word;  // empty when admitted or held
     ParticipantRecord* record = nullptr;
+    // The identity's live connection (the record is set too): alive, the hello is refused with
+    // held_reject_word; dead (its bridge crashed and started again), it is dropped and the hello
+    // admitted in its place.
+    ConnectionId held_by = 0;
+    std::string_view held_reject_word;
 };
 
 class AdmissionTables {
 public:
     // Checks a to h in order: protocol_mismatch, build_mismatch, mod_mismatch, access_code,
     // identity_token, session_full, identity_capacity, identity_active. A new identity's record
-    // is created only once a to g passed.
+    // is created only once a to g passed. An identity whose record has a live connection is held
+    // (see AdmissionDecision) with the word these checks give it: session_full when three are
+    // admitted, else identity_active.
     AdmissionDecision check(const BridgeConfig& host, const HelloPayload& hello);
 
     // Binds an admitted connection to the record checked for it.

@@ -42,6 +42,8 @@ public:
     std::uint64_t last_complete(std::uint32_t player) const;
     // Drops the player's partial blob (a reconnection starts its slices afresh).
     void discard_assembly(std::uint32_t player);
+    // Forgets the player's last complete sequence, so its blobs count from 0 again.
+    void restart_sequence(std::uint32_t player) { last_complete_.erase(player); }
     std::size_t open_assemblies() const { return assemblies_.size(); }
     void clear();
 

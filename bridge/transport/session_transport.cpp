@@ -74,6 +74,7 @@ void SessionTransport::reset() {
     established_ = false;
     unflushed_ = false;
     admission_.clear();
+    held_hellos_.clear();
     connections_.clear();
     movement_gate_.clear();
     events_.clear();
@@ -129,17 +130,16 @@ bool SessionTransport::open_client(std::string_view address, std::uint16_t port)
         reset();
         return false;
     }
-    remote.port = port;
-    ENetPeer* peer = enet_host_connect(host_, &remote, kChannelCount, 0);
-    if (peer == nullptr) {
+    remote_host_ = remote.host;
+    remote_port_ = port;
+    server_ = next_connection_id_++;
+    const std::int64_t opened = now();
+    connections_[server_] = Connection{nullptr, opened, opened};
+    if (!connect_afresh(opened)) {
         last_error_ = "connect_create";
         reset();
         return false;
     }
-    server_ = next_connection_id_++;
-    tag_peer(peer, server_);
-    const std::int64_t opened = now();
-    connections_[server_] = Connection{peer, opened, opened, {}};
     return true;
 }
 

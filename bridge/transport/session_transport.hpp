@@ -7,8 +7,10 @@
 // The transport never relays by itself: when the host forwards one client's data to the others,
 // the main loop calls a send operation with that client's player number.
 //
-// Reading order: this header, then session_transport.cpp (open, poll, connection handling,
-// sending), transport_receive.cpp (the receive rules of each role) and admission.hpp.
+// Reading order: this header, then session_transport.cpp (open, close), transport_connections.cpp
+// (poll, connection handling), transport_send.cpp, transport_receive.cpp (the receive rules of
+// each role), transport_rejoin.cpp (a crashed client coming back, a client whose connect goes
+// unanswered) and admission.hpp.
 
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +61,14 @@ inline constexpr std::int64_t kSendGateNs = 50'000'000;  // movement and avatar,
 // Connections dropped before admission (half-open, hello deadline) are reported at most this often,
 // each report carrying the count since the last, so a flood cannot flood bridge.log.
 inline constexpr std::int64_t kDroppedReportIntervalNs = 1'000'000'000;
+// Host: a `hello` under an identity whose connection is still held waits for a sign of life from
+// that connection (a probe is sent to it); one silent this long is dropped as timed out and the
+// hello admitted in its place. A client sends at least a heartbeat a second, and ENet acknowledges
+// the probe and the pings, so a live bridge is never this quiet.
+inline constexpr std::int64_t kHeldConnectionSilenceNs = 2'000'000'000;
+// Client: a connect that nothing has answered yet is started afresh this often (ENet's own resends
+// grow to seconds apart), until the configured timeout ends the attempt.
+inline constexpr std::int64_t kConnectRetryIntervalNs = 1'000'000'000;
 inline constexpr std::string_view kDroppedHalfOpen = "half_open";
 inline constexpr std::string_view kDroppedHelloTimeout = "hello_timeout";
 
@@ -166,6 +176,18 @@ private:
         std::uint32_t waiting_bytes = 0;
         std::uint32_t throttle = 0;
         bool seen_connected = false;
+        // The last poll that saw ENet hear from the peer (its acknowledgements included), and the
+        // ENet receive time it saw then.
+        std::int64_t last_heard_ns = 0;
+        std::uint32_t enet_receive_time = 0;
+        std::uint64_t heard_count = 0;  // frames and acknowledgements heard, to tell "since" without a clock
+        bool answered = false;  // ENet reported the connection made
+    };
+    // Host: a hello under an identity held by another connection, waiting for that one's fate.
+    struct HeldHello {
+        HelloPayload hello;
+        ConnectionId held_by = 0;
+        std::uint64_t heard_count = 0;  // the holder's, when the hello came
     };
 
     std::int64_t now() const { return clock_(); }
@@ -187,6 +209,17 @@ private:
     void receive_on_host(ConnectionId id, const WireMessage& message);
     void receive_on_client(const WireMessage& message);
     void admit(ConnectionId id, const WireMessage& hello_frame);
+    void admit_hello(ConnectionId id, const HelloPayload& hello);
+
+    // Rejoin (transport_rejoin.cpp).
+    std::int64_t heard_ns(const Connection& connection) const;
+    void note_heard_peers(std::int64_t current);
+    void hold_hello(ConnectionId id, const HelloPayload& hello, ConnectionId held_by);
+    void resolve_held_hellos(std::int64_t current);
+    void drop_silent_connection(ConnectionId id, std::int64_t current);
+    void retry_unanswered_connect(std::int64_t current);
+    bool connect_afresh(std::int64_t current);
+    std::string restart_sequences_at_edge(ParticipantRecord& record);
     void receive_command(ConnectionId id, ParticipantRecord& record, const WireMessage& message);
     void receive_avatar_chunk(const WireMessage& message);
     void receive_whole_avatar(const WireMessage& message);
@@ -224,6 +257,11 @@ private:
     std::string last_error_;
 
     AdmissionTables admission_;
+    std::map<ConnectionId, HeldHello> held_hellos_;  // host: at most one per connection (16 peers)
+    // Client: where open_client connects, and when the current attempt started.
+    std::uint32_t remote_host_ = 0;
+    std::uint16_t remote_port_ = 0;
+    std::int64_t last_connect_ns_ = 0;
     AvatarAssemblies avatars_;
     std::map<std::uint32_t, std::int64_t> movement_gate_;
     std::map<std::uint32_t, std::int64_t> avatar_gate_;

@@ -50,6 +50,14 @@ void SessionTransport::poll(std::uint32_t wait_ms) {
                 const ConnectionId id = id_of(event.peer);
                 const auto found = connections_.find(id);
                 if (found == connections_.end()) break;
+                if (!is_host_ && !found->second.answered) {
+                    // An attempt that never connected (ENet gave it up, or an answer to an earlier
+                    // attempt spoiled it): try again; the application timeout still bounds the whole.
+                    event.peer->data = nullptr;
+                    found->second.peer = nullptr;
+                    connect_afresh(now());
+                    break;
+                }
                 const std::string reason = "enet_disconnect code=" + std::to_string(event.data) +
                                            peer_reason_suffix(found->second);
                 on_connection_closed(id, reason);
@@ -64,7 +72,13 @@ void SessionTransport::poll(std::uint32_t wait_ms) {
     // acknowledgements, pings and resends); from there on only our own sends need the flush.
     if (drained) unflushed_ = false;
     const std::int64_t serviced = now();
-    if (is_host_) watch_half_open_peers();
+    if (is_host_) {
+        note_heard_peers(serviced);
+        resolve_held_hellos(serviced);
+        watch_half_open_peers();
+    } else {
+        retry_unanswered_connect(serviced);
+    }
     check_application_timeout(serviced);
     if (is_host_) check_hello_deadline(serviced);
     send_heartbeat_if_due(serviced);
@@ -97,6 +111,7 @@ void SessionTransport::on_connect(ENetPeer* peer) {
     if (is_host_) half_open_.erase(static_cast<std::size_t>(peer - host_->peers));
     Connection& connection = connections_[id];
     connection.peer = peer;
+    connection.answered = true;
     connection.connected_ns = now();
     connection.last_receive_ns = connection.connected_ns;
 
@@ -110,7 +125,9 @@ void SessionTransport::on_connect(ENetPeer* peer) {
 
 void SessionTransport::on_receive(ConnectionId id, std::span<const std::uint8_t> bytes) {
     ++stats_.rx_messages;
-    connections_[id].last_receive_ns = now();
+    Connection& connection = connections_[id];
+    connection.last_receive_ns = now();
+    ++connection.heard_count;
     try {
         const WireMessage message = decode_frame(bytes);
         if (is_host_) {

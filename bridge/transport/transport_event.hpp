@@ -35,7 +35,10 @@ struct TransportEvent {
     std::uint64_t member = 0;
     std::string text;
     std::vector<std::uint8_t> payload;
-    WelcomeSequences welcome_sequences;  // `welcomed` only
+    WelcomeSequences welcome_sequences;  // `welcomed` and `joined`
+    // `joined`: the streams of the record restarted from 0 at this admission ("movement",
+    // "command", "avatar", "presentation", comma-separated), empty when none.
+    std::string sequences_restarted;
 };
 
 // Bound of the event queue; a full queue drops new events ("event_queue_capacity").

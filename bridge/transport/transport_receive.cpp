@@ -81,9 +81,25 @@ void SessionTransport::receive_on_host(ConnectionId id, const WireMessage& messa
 }
 
 void SessionTransport::admit(ConnectionId id, const WireMessage& hello_frame) {
-    if (admission_.admitted(id) != nullptr) throw ProtocolError("duplicate_hello");
-    const HelloPayload hello = decode_hello(hello_frame.payload);
-    const AdmissionDecision decision = admission_.check(config_, hello);
+    if (admission_.admitted(id) != nullptr || held_hellos_.contains(id)) throw ProtocolError("duplicate_hello");
+    admit_hello(id, decode_hello(hello_frame.payload));
+}
+
+void SessionTransport::admit_hello(ConnectionId id, const HelloPayload& hello) {
+    AdmissionDecision decision = admission_.check(config_, hello);
+    if (decision.held_by != 0) {
+        const auto held = connections_.find(decision.held_by);
+        if (held != connections_.end() && now() - heard_ns(held->second) <= kHeldConnectionSilenceNs) {
+            hold_hello(id, hello, decision.held_by);
+            return;
+        }
+        drop_silent_connection(decision.held_by, now());
+        decision = admission_.check(config_, hello);
+    }
+    if (decision.held_by != 0) {
+        send_reject(id, decision.held_reject_word);
+        return;
+    }
     if (decision.record == nullptr) {
         send_reject(id, decision.reject_word);
         return;
@@ -91,6 +107,7 @@ void SessionTransport::admit(ConnectionId id, const WireMessage& hello_frame) {
     ParticipantRecord& record = *decision.record;
     admission_.admit(id, record);
     avatars_.discard_assembly(record.player);
+    std::string restarted = restart_sequences_at_edge(record);
 
     const WelcomeSequences sequences{record.commands.last_sequence(), record.last_movement_sequence,
                                      avatars_.last_complete(record.player), record.last_presentation_sequence};
@@ -105,6 +122,7 @@ void SessionTransport::admit(ConnectionId id, const WireMessage& hello_frame) {
     joined.text = hello.player_name;
     joined.payload = welcome.payload;
     joined.welcome_sequences = sequences;
+    joined.sequences_restarted = std::move(restarted);
     queue_event(std::move(joined));
 }
 

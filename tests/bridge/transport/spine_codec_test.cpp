@@ -320,7 +320,11 @@ TEST(SpineAdmission, ChecksInOrderAndKeepsRecordsAcrossReconnection) {
     ASSERT_NE(admitted.record, nullptr);
     EXPECT_EQ(admitted.record->player, 2u);
     tables.admit(11, *admitted.record);
-    EXPECT_EQ(tables.check(host, sixteen).reject_word, "identity_active");
+    // A known identity with a live connection is held on that connection, refused if it lives.
+    const AdmissionDecision held = tables.check(host, sixteen);
+    EXPECT_EQ(held.held_by, 11u);
+    EXPECT_EQ(held.record, admitted.record);
+    EXPECT_EQ(held.held_reject_word, "identity_active");
 
     HelloPayload other = hello;
     other.identity = std::string(16, 't');
@@ -343,8 +347,10 @@ TEST(SpineAdmission, ChecksInOrderAndKeepsRecordsAcrossReconnection) {
     third.identity = std::string(16, 'u');
     tables.admit(14, *tables.check(host, third).record);
     EXPECT_EQ(tables.admitted_count(), 3u);
-    // Full before anything else about the identity, even a known one.
-    EXPECT_EQ(tables.check(host, sixteen).reject_word, "session_full");
+    // Full before anything else about the identity, even a known one; a held one that lives is
+    // refused as full too.
+    EXPECT_EQ(tables.check(host, sixteen).held_reject_word, "session_full");
+    EXPECT_EQ(tables.check(host, sixteen).held_by, 11u);
     third.identity = std::string(16, 'v');
     EXPECT_EQ(tables.check(host, third).reject_word, "session_full");
 }
