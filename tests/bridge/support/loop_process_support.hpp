@@ -114,11 +114,18 @@ inline constexpr const char* kBridgeBinary = TIRRAMUND_BRIDGE_BINARY;
 class BridgeProcess {
 public:
     BridgeProcess(std::string_view role, std::uint16_t port, std::vector<std::string> extra = {})
-        : run_(std::string(role)) {
-        std::vector<std::string> arguments{"--role", std::string(role), "--run-dir", run_.path().string(),
-                                           "--port", std::to_string(port), "--address", "127.0.0.1"};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        process_.emplace(kBridgeBinary, arguments, (run_.path() / "stderr.txt").string());
+        : run_(std::string(role)),
+          arguments_{"--role", std::string(role), "--run-dir", run_.path().string(),
+                     "--port", std::to_string(port), "--address", "127.0.0.1"} {
+        arguments_.insert(arguments_.end(), extra.begin(), extra.end());
+        start();
+    }
+
+    // Starts the bridge again on the same run directory and options, as a launcher would after it
+    // ended (a running one is killed first).
+    void restart() {
+        process_.reset();
+        start();
     }
 
     const TempRunDir& run() const { return run_; }
@@ -133,7 +140,12 @@ public:
     bool log_contains(std::string_view text) const { return run_.read("bridge.log").find(text) != std::string::npos; }
 
 private:
+    void start() {
+        process_.emplace(kBridgeBinary, arguments_, (run_.path() / "stderr.txt").string());
+    }
+
     TempRunDir run_;
+    std::vector<std::string> arguments_;
     std::optional<ChildProcess> process_;
 };
 #endif  // TIRRAMUND_BRIDGE_BINARY
