@@ -1,22 +1,20 @@
 #!/usr/bin/env python3
 """A client bridge killed with SIGKILL and restarted under the same identity (its run directory keeps
-identity.txt): the launcher starts it again whenever it stops, and once the host has dropped the
-dead connection it is welcomed with its old player number and seated in its old member. Meanwhile
-the host keeps every other player: the other client never leaves and its puppet keeps moving on
-the host's game."""
+identity.txt): the launcher starts it again whenever it stops; the host finds the dead connection
+silent, drops it, and the restarted bridge is welcomed with its old player number and seated in its
+old member within seconds, never refused. Meanwhile the host keeps every other player: the other
+client never leaves and its puppet keeps moving on the host's game."""
 
 import time
 
 from fault_support import FaultSession, check, checks, fail_on, log_lines, read_json, run
 
-# The host drops a dead connection after its peer timeout (30 s); the restarted bridge must be
-# welcomed within this long after the kill.
-REJOIN_SECONDS = 45.0
+# The host drops a dead connection once it has been silent about 2 s; the restarted bridge must be
+# seated in its old member under its old number within this long after the kill.
+REJOIN_SECONDS = 5.0
 # A restarted bridge that stopped (refused with identity_active) is started again this much later,
 # as a launcher would.
 RESTART_PAUSE_SECONDS = 1.0
-# How long the session plays on once the client is back, so its seat and puppets can be checked.
-AFTER_REJOIN_SECONDS = 8.0
 
 
 def test(args):
@@ -45,10 +43,11 @@ def test(args):
             return bool(log_lines(victim, f"connected player={number} ")[1:])  # a second welcome
 
         fault.run_until(welcomed, REJOIN_SECONDS, "the restarted client's welcome")
-        rejoin = time.monotonic() - killed_at
+        welcome = time.monotonic() - killed_at
         refusals = log_lines(victim, "rejected reason=identity_active")
-        print(f"welcomed again {rejoin:.1f} s after the kill, after {starts[0]} starts and "
+        print(f"welcomed again {welcome:.1f} s after the kill, after {starts[0]} starts and "
               f"{len(refusals)} identity_active refusals")
+        check(not refusals, "the restarted client was refused: " + "; ".join(refusals))
         connected = log_lines(victim, "connected player=")
         check(connected[-1].startswith(f"connected player={number} "),
               f"the restarted client got another player number: {connected[-1]}")
@@ -60,7 +59,9 @@ def test(args):
             return victim.status().get("player") == number and victim.game.played() == seat and \
                 owners.get(seat) == number
 
-        fault.run_until(seated_again, AFTER_REJOIN_SECONDS, f"the old seat (member {seat}) coming back")
+        fault.run_until(seated_again, max(0.5, REJOIN_SECONDS - (time.monotonic() - killed_at)),
+                        f"the old seat (member {seat}) coming back")
+        print(f"seated again {time.monotonic() - killed_at:.1f} s after the kill")
         fault.run_for(2.0, launcher)
         check(not log_lines(host, f"left player={other.player_number()} "),
               "the host lost the other client: " + "; ".join(log_lines(host, "left")))
