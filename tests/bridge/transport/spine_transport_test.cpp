@@ -124,6 +124,41 @@ TEST(SpineTransport, IdentityActiveAndSessionFull) {
     EXPECT_EQ((*host)->participants(), 4u);
 }
 
+// A client whose bridge died without a word (its endpoint is no longer serviced, so it answers
+// nothing) comes back under its identity while the host still holds its connection, in a full
+// session: the hello waits, and once the old connection has been silent 2 s it is dropped as timed
+// out and the newcomer takes its number and sequences; the others stay.
+TEST(SpineTransport, ReturningIdentityTakesTheSeatOfItsSilentConnectionEvenInAFullSession) {
+    auto host = make_host();
+    auto dead = join(*host, test_config(identity(1)));
+    auto second = join(*host, test_config(identity(2)), {dead.get()});
+    auto third = join(*host, test_config(identity(3)), {dead.get(), second.get()});
+    ASSERT_TRUE((*third)->session_established());
+    ASSERT_TRUE((*dead)->send_movement(40, 7, "pose", 0, false));
+    ASSERT_TRUE(pump_until({host.get(), dead.get(), second.get(), third.get()},
+                           [&] { return host->count(Type::movement) == 1; }));
+
+    auto back = std::make_unique<Endpoint>(test_config(identity(1)));
+    ASSERT_TRUE((*back)->open_client("127.0.0.1", (*host)->local_port()));
+    const std::vector<Pumped*> living = {host.get(), second.get(), third.get(), back.get()};
+    pump_for(living, 300);  // connected and said hello; the host waits on the old connection
+    EXPECT_FALSE((*back)->session_established());
+    EXPECT_EQ(host->count(Type::left), 0u);
+
+    host->clock.advance_ms(2100);
+    ASSERT_TRUE(pump_until(living, [&] { return (*back)->session_established(); }));
+    EXPECT_EQ((*back)->own_player(), 2u);
+    EXPECT_EQ(back->last(Type::welcomed)->welcome_sequences.movement, 40u);
+    ASSERT_EQ(host->count(Type::left), 1u);
+    EXPECT_EQ(host->last(Type::left)->player, 2u);
+    EXPECT_TRUE(host->last(Type::left)->text.starts_with("application_timeout identity_returned silent_ms="))
+        << host->last(Type::left)->text;
+    EXPECT_EQ(host->last(Type::joined)->player, 2u);
+    EXPECT_EQ((*host)->participants(), 4u);
+    EXPECT_TRUE((*second)->session_established());
+    EXPECT_TRUE((*third)->session_established());
+}
+
 TEST(SpineTransport, ReconnectionKeepsPlayerNumberSequencesAndStoredResults) {
     auto host = make_host();
     {
