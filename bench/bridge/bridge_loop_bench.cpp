@@ -306,8 +306,9 @@ void BM_CrashedClientRejoin(benchmark::State& state) {
 }
 BENCHMARK(BM_CrashedClientRejoin)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Both bridges of a connected pair with nothing to do, beside a process that only pauses as the
-// loop does between passes (5 ms at a time), over the same 10 s: the pause alone is the floor.
+// Both bridges of a connected pair with nothing to do, beside a connected pair of bare ENet loops
+// servicing at the same 5 ms (the yardstick) and a process that only pauses 5 ms at a time as the
+// loop does between passes (the floor), all over the same 10 s.
 void BM_IdleConnectedBridgeCpu(benchmark::State& state) {
     for (auto _ : state) {
         ConnectedPair pair;
@@ -315,16 +316,29 @@ void BM_IdleConnectedBridgeCpu(benchmark::State& state) {
             state.SkipWithError("bridges did not connect");
             return;
         }
+        const std::string bare_port = std::to_string(free_udp_port());
+        ChildProcess bare_host(TIRRAMUND_BARE_ENET_LOOP_BINARY, {"host", bare_port});
+        std::this_thread::sleep_for(100ms);
+        ChildProcess bare_client(TIRRAMUND_BARE_ENET_LOOP_BINARY, {"client", bare_port});
         ChildProcess floor(TIRRAMUND_PASS_PAUSE_FLOOR_BINARY, {});
         std::this_thread::sleep_for(1s);
-        const pid_t pids[] = {pair.host.process().pid(), pair.client->process().pid(), floor.pid()};
-        double before[3];
-        for (int i = 0; i < 3; ++i) before[i] = cpu_seconds(pids[i]);
+        constexpr int kMeasured = 5;
+        const pid_t pids[kMeasured] = {pair.host.process().pid(), pair.client->process().pid(), bare_host.pid(),
+                                       bare_client.pid(), floor.pid()};
+        double before[kMeasured];
+        for (int i = 0; i < kMeasured; ++i) before[i] = cpu_seconds(pids[i]);
         const auto start = Clock::now();
         std::this_thread::sleep_for(10s);
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        const char* names[] = {"host_cpu_percent", "client_cpu_percent", "floor_cpu_percent"};
-        for (int i = 0; i < 3; ++i) state.counters[names[i]] = 100.0 * (cpu_seconds(pids[i]) - before[i]) / wall;
+        const char* names[kMeasured] = {"host_cpu_percent", "client_cpu_percent", "bare_host_cpu_percent",
+                                        "bare_client_cpu_percent", "floor_cpu_percent"};
+        double percent[kMeasured];
+        for (int i = 0; i < kMeasured; ++i) {
+            percent[i] = 100.0 * (cpu_seconds(pids[i]) - before[i]) / wall;
+            state.counters[names[i]] = percent[i];
+        }
+        state.counters["host_vs_bare"] = percent[2] > 0 ? percent[0] / percent[2] : 0;
+        state.counters["client_vs_bare"] = percent[3] > 0 ? percent[1] / percent[3] : 0;
     }
 }
 BENCHMARK(BM_IdleConnectedBridgeCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -51,6 +51,7 @@ FLOOR_POSES_PER_PAIR = 40
 IDLE_SECONDS = 10.0
 SEATING_SECONDS = 40.0
 # Goals the figures are held against.
+IDLE_VS_BARE_GOAL = 0.6      # an idle bridge against a bare ENet loop at the same 5 ms cadence
 LATENCY_GOAL = 1.05          # streaming median and p99 within 5 % of the floor's
 IDLE_CPU_GOAL_PERCENT = 0.5  # of one core
 UPLOAD_GOAL = 1.15           # a four-player host's upload within 15 % of its messages' bytes
@@ -313,12 +314,24 @@ def bridge_pair(build, root, rng):
     return processes
 
 
-def floor_and_idle(build, rng, pause_floor):
+def bare_enet_pair(bare_loop):
+    """A host and a client bare ENet loop (service with a 5 ms timeout, nothing else) connected on
+    loopback: the yardstick of an idle bridge pair. None when it is not built."""
+    if not os.path.exists(bare_loop):
+        return None
+    port = str(free_udp_port())
+    host = subprocess.Popen([bare_loop, "host", port])
+    time.sleep(0.1)
+    return [host, subprocess.Popen([bare_loop, "client", port])]
+
+
+def floor_and_idle(build, rng, pause_floor, bare_loop):
     """Single poses, each written at a random phase once the last one arrived, through several
     bridge pairs: the latency file to file with nothing but the cadences in the way. Then the last
-    pair idles: CPU of each bridge, and of a process that only pauses 5 ms at a time as the loop
-    does between passes (the floor of an idle bridge; None when it is not built)."""
-    latencies, missed, idle, idle_floor = [], 0, [], None
+    pair idles beside a connected pair of bare ENet loops at the same 5 ms cadence and a process that
+    only pauses 5 ms at a time as the loop does between passes: CPU of each (the bare loops' and the
+    pause's None when they are not built)."""
+    latencies, missed, idle, idle_floor, idle_bare = [], 0, [], None, None
     for pair in range(FLOOR_PAIRS):
         root = tempfile.mkdtemp(prefix="tirramund-bench-floor-")
         processes = bridge_pair(build, root, rng)
@@ -341,8 +354,9 @@ def floor_and_idle(build, rng, pause_floor):
             missed += FLOOR_POSES_PER_PAIR - len(got)
             if pair == FLOOR_PAIRS - 1:
                 pauser = subprocess.Popen([pause_floor]) if os.path.exists(pause_floor) else None
+                bare = bare_enet_pair(bare_loop)
                 time.sleep(1.0)
-                measured = processes + ([pauser] if pauser else [])
+                measured = processes + (bare or []) + ([pauser] if pauser else [])
                 start = [cpu_seconds(p.pid) for p in measured]
                 began = time.monotonic()
                 time.sleep(IDLE_SECONDS)
@@ -350,15 +364,20 @@ def floor_and_idle(build, rng, pause_floor):
                 idle = [100.0 * (cpu_seconds(p.pid) - s) / seconds for p, s in zip(measured, start)]
                 if pauser:
                     idle_floor = idle.pop()
-                    pauser.kill()
-                    pauser.wait()
+                if bare:
+                    idle_bare = idle[2:4]
+                    idle = idle[:2]
+                for p in (bare or []) + ([pauser] if pauser else []):
+                    p.kill()
+                    p.wait()
         finally:
             watch.stop()
             for p in processes:
                 signal_group(p, 15)
                 p.wait(timeout=10)
             shutil.rmtree(root, ignore_errors=True)
-    return {"latencies": latencies, "missed": missed, "idle_cpu_percent": idle, "idle_floor_cpu_percent": idle_floor}
+    return {"latencies": latencies, "missed": missed, "idle_cpu_percent": idle, "idle_floor_cpu_percent": idle_floor,
+            "idle_bare_enet_cpu_percent": idle_bare}
 
 
 def ms(value):
@@ -376,11 +395,14 @@ def main():
     rng = random.Random(args.seed)
     report = {}
 
-    floor = floor_and_idle(build, rng, os.path.join(args.build_dir, "bench", "bridge", "pass_pause_floor"))
+    bench_bridge = os.path.join(args.build_dir, "bench", "bridge")
+    floor = floor_and_idle(build, rng, os.path.join(bench_bridge, "pass_pause_floor"),
+                           os.path.join(bench_bridge, "bare_enet_loop"))
     f_median, f_p99 = percentile(floor["latencies"], 0.5), percentile(floor["latencies"], 0.99)
     report["floor"] = {"poses": len(floor["latencies"]), "missed": floor["missed"], "median_ms": f_median,
                        "p99_ms": f_p99, "idle_bridge_cpu_percent": floor["idle_cpu_percent"],
-                       "idle_pause_floor_cpu_percent": floor["idle_floor_cpu_percent"]}
+                       "idle_pause_floor_cpu_percent": floor["idle_floor_cpu_percent"],
+                       "idle_bare_enet_cpu_percent": floor["idle_bare_enet_cpu_percent"]}
 
     runs = {}
     for players in (2, 3, 4):
@@ -408,9 +430,12 @@ def main():
                          "session_floor_p99_ms": c_p99, "roads": {}}
     for road, values in sorted(four["roads"].items()):
         road_floor = four["road_floors"].get(road, [])
-        print(f"    {road}: median {ms(percentile(values, 0.5))}, p99 {ms(percentile(values, 0.99))} "
-              f"over {len(values)} poses; its floor median {ms(percentile(road_floor, 0.5))}, "
-              f"p99 {ms(percentile(road_floor, 0.99))}")
+        r_median, r_p99 = percentile(values, 0.5), percentile(values, 0.99)
+        rf_median, rf_p99 = percentile(road_floor, 0.5), percentile(road_floor, 0.99)
+        ratios = (f": {r_median / rf_median:.2f}x, {r_p99 / rf_p99:.2f}x (goal at most {LATENCY_GOAL:.2f}x)"
+                  if r_median and rf_median and r_p99 and rf_p99 else "")
+        print(f"    {road}: median {ms(r_median)}, p99 {ms(r_p99)} over {len(values)} poses; its floor median "
+              f"{ms(rf_median)}, p99 {ms(rf_p99)}{ratios}")
         report["latency"]["roads"][road] = {"median_ms": percentile(values, 0.5), "p99_ms": percentile(values, 0.99),
                                             "floor_median_ms": percentile(road_floor, 0.5),
                                             "floor_p99_ms": percentile(road_floor, 0.99)}
@@ -439,6 +464,11 @@ def main():
     pause_text = f"; the 5 ms pause alone {pause:.2f}" if pause is not None else ""
     print(f"  idle connected bridges (host, client): {idle[0]:.2f} {idle[1]:.2f}{pause_text} "
           f"(goal at most {IDLE_CPU_GOAL_PERCENT} each)")
+    bare = floor["idle_bare_enet_cpu_percent"]
+    if bare:
+        ratios = " ".join(f"{b / e:.2f}x" if e else "-" for b, e in zip(idle, bare))
+        print(f"  idle bare ENet loops at 5 ms (host, client): {bare[0]:.2f} {bare[1]:.2f}; bridge against "
+              f"bare loop {ratios} (goal at most {IDLE_VS_BARE_GOAL:.2f}x)")
     report["cpu_percent"] = {str(n): {f"{k[0]}_{k[1]}": v for k, v in run["cpu"].items()} for n, run in runs.items()}
 
     print("bytes per second sent, against the bytes of the messages themselves:")
