@@ -57,8 +57,7 @@ def _piece_texts(player, name):
 
 def combat_failures(figures):
     """The host's animal attacked a client's character: every game must end that fight the same way
-    (the member's last "<member> health=<h> wounds=<w>"), and the outsider the first client recruited
-    must have joined in every game."""
+    (the member's last "<member> health=<h> wounds=<w>")."""
     failures = []
     players = figures["per_player"]
     host = next((p for p in players if p["role"] == "host"), None)
@@ -73,14 +72,26 @@ def combat_failures(figures):
         if len(set(ends.values())) != 1 or None in ends.values():
             failures.append(f"the fight with member {member} ended differently: " +
                             ", ".join(f"player {i}: {e or 'nothing seen'}" for i, e in sorted(ends.items())))
-    for p in players:
-        if not any(t.endswith(" joined") for t in _piece_texts(p, "recruit")):
-            failures.append(f"player {p['index']}'s game never saw the recruited outsider join the clan")
     return failures
 
 
+def recruitment_failures(figures):
+    """The outsider the first client recruited must have joined in every game."""
+    return [f"player {p['index']}'s game never saw the recruited outsider join the clan"
+            for p in figures["per_player"] if not any(t.endswith(" joined") for t in _piece_texts(p, "recruit"))]
+
+
+def by_check(session, figures):
+    """Every check by name with what it found wrong (empty: passed), in the summary's order."""
+    shared = figures["shared_world"]
+    return ([("seats", seat_failures(figures)), ("puppets", puppet_failures(figures, session.speed)),
+             ("processes", session.exit_failures())]
+            + [(name, check(session, shared)) for name, check in shared_world.CHECKS]
+            + [("bones", presentation.bone_failures(figures["presentation"])),
+               ("sounds", presentation.sound_failures(figures["presentation"])),
+               ("equipment", equipment.failures(figures)), ("combat", combat_failures(figures)),
+               ("recruitment", recruitment_failures(figures))])
+
+
 def session_failures(session, figures):
-    return (seat_failures(figures) + puppet_failures(figures, session.speed) + session.exit_failures()
-            + combat_failures(figures)
-            + shared_world.failures(session, figures["shared_world"])
-            + presentation.failures(figures["presentation"]) + equipment.failures(figures))
+    return [f for _, found in by_check(session, figures) for f in found]

@@ -177,51 +177,43 @@ def _number(value, digits=1):
     return "-" if value is None else f"{value:.{digits}f}"
 
 
-def text(figures, json_path=None, png_path=None):
-    lines = [f"session summary: {figures['players']} players, {figures['seconds']:g} s"
-             + (f", {figures['loss'] * 100:g} % packet loss" if figures["loss"] else "")]
+# Diagnostics shown in the summary (the rest are in summary.json).
+DIAGNOSTICS_SHOWN = 6
+
+
+def text(figures, checked, json_path=None, png_path=None):
+    """The summary read at a glance: the players, a table of roads (the writer's puppet on the
+    reader's game and its poses from file to file), one line per check, diagnostics when there are
+    any, and where the rest is. checked: (name, what it found wrong) per check, in order."""
+    failed = sum(1 for _, found in checked if found)
+    verdict = "every check passed" if not failed else f"{failed} of {len(checked)} checks failed"
+    lines = [f"session: {figures['players']} players, {figures['seconds']:g} s"
+             + (f", {figures['loss'] * 100:g} % packet loss" if figures["loss"] else "") + f": {verdict}",
+             "  player  role    seat  game       bridge     up B/s  down B/s"]
     for p in figures["per_player"]:
-        seat = p["seat"] if p["seat"] is not None else "none"
-        lines.append(f"  player {p['index']} ({p['role']}, {p['name']}, player number {p['player_number']}): "
-                     f"seat member {seat}; game {p['game']['exit']} '{p['game']['final'] or '-'}'; "
-                     f"bridge {p['bridge']['exit']}")
         rates = p["bytes_per_second"]
-        lines.append(f"    bytes/s up {_number(rates['up'], 0)}, down {_number(rates['down'], 0)}")
+        seat = p["seat"] if p["seat"] is not None else "none"
+        lines.append(f"  {p['index']:<6}  {p['role']:<6}  {seat!s:<4}  {p['game']['exit']:<9}  "
+                     f"{p['bridge']['exit']:<9}  {_number(rates['up'], 0):>6}  {_number(rates['down'], 0):>8}")
+    lines.append("  road (writer -> reader)  puppet error mean / worst  pose latency median / p99   poses")
+    for p in figures["per_player"]:
         for observer, error in p["puppet_error"].items():
-            a, w, s = error["all"], error["walking"], error["standing"]
-            line = (f"    its puppet on player {observer}'s game: error mean {_number(a['mean'])}, worst "
-                    f"{_number(a['worst'])} units over {a['samples']} samples (walking worst "
-                    f"{_number(w['worst'])}, standing worst {_number(s['worst'], 2)})")
-            latency = p["pose_latency_ms"].get(observer)
-            if latency:
-                line += (f"; pose latency median {_number(latency['median'])} ms, p99 "
-                         f"{_number(latency['p99'])} ms over {latency['poses']} poses")
-            lines.append(line)
-        if "identity_active" in p:
-            refused = p["identity_active"]
-            lines.append(f"    refused with identity_active {refused['refusals']} times; welcomed again "
-                         f"{_number(refused['seconds_until_welcomed'])} s after the first refusal")
-        moved = " ".join(f"{k}={v}" for k, v in p["counters_moved"].items())
-        lines.append(f"    counters moved: {moved or 'none'}")
-        for piece in p["pieces"]:
-            if piece["piece"] in shared_world.SUMMARISED_PIECES | presentation.SUMMARISED_PIECES:
-                continue
-            lines.append(f"    at {piece['at']:.1f} s {piece['piece']}: {piece['text']}")
-        if p["diagnostics"]:
-            lines.append("    diagnostics:")
-            lines += ["      " + d for d in p["diagnostics"]]
-            if p["diagnostics_not_kept"]:
-                lines.append(f"      ... and {p['diagnostics_not_kept']} more")
-        else:
-            lines.append("    diagnostics: none")
-    if "shared_world" in figures:
-        lines += shared_world.text(figures["shared_world"], figures["players"])
-    if "presentation" in figures:
-        lines += presentation.text(figures["presentation"])
-    if json_path:
-        lines.append(f"  figures as JSON: {json_path}")
-    if png_path:
-        lines.append(f"  tracks pictured: {png_path}")
+            latency = p["pose_latency_ms"].get(observer) or {}
+            lines.append(f"  {p['index']} {p['role']:<6} -> {observer:<12}  {_number(error['all']['mean']):>9} / "
+                         f"{_number(error['all']['worst']):<11}  {_number(latency.get('median')):>8} / "
+                         f"{_number(latency.get('p99')):<6} ms  {latency.get('poses', '-'):>5}")
+    for name, found in checked:
+        reason = "pass" if not found else found[0] + (f" (and {len(found) - 1} more)" if len(found) > 1 else "")
+        lines.append(f"  {name + ':':<13}{reason}")
+    shown = [(p["index"], d) for p in figures["per_player"] for d in p["diagnostics"]]
+    hidden = sum(p["diagnostics_not_kept"] for p in figures["per_player"]) + max(0, len(shown) - DIAGNOSTICS_SHOWN)
+    if shown:
+        lines.append("  diagnostics:")
+        lines += [f"    player {index}: {d}" for index, d in shown[:DIAGNOSTICS_SHOWN]]
+        if hidden:
+            lines.append(f"    ... and {hidden} more in summary.json")
+    if json_path or png_path:
+        lines.append(f"  details: {json_path or '-'}; tracks: {png_path or 'not drawn'}")
     return "\n".join(lines)
 
 

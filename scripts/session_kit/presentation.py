@@ -125,17 +125,27 @@ def text(figures):
     return lines
 
 
-def failures(figures):
+def bone_failures(figures):
     found = []
     for pair in figures["pairs"]:
         where = f"player {pair['player']}'s puppet on player {pair['observer']}'s game"
-        b, s = pair["bones"], pair["sounds"]
+        b = pair["bones"]
         # A loaded machine may hold a snapshot back past a whole standing spell (the pose checks
         # see that as lag); the pose must show exactly at least once.
         if b["compared"] == 0:
             found.append(f"{where}: no standing bone pose to compare")
         elif b["matched"] == 0:
             found.append(f"{where}: no standing bone pose matched its player's within the quantisation")
+    return found
+
+
+def sound_failures(figures):
+    """The character's calls played once on each puppet, the puppets' own sounds muted, and the event
+    lines that carried them in every presentation.log."""
+    found = []
+    for pair in figures["pairs"]:
+        where = f"player {pair['player']}'s puppet on player {pair['observer']}'s game"
+        s = pair["sounds"]
         if not s["made"]:
             found.append(f"player {pair['player']}'s character made no sound")
         for name, count in s["played"].items():
@@ -147,3 +157,7 @@ def failures(figures):
         if counts["sent"] == 0 or counts["applied"] == 0:
             found.append(f"player {index}'s presentation.log lacks sent or applied lines")
     return found
+
+
+def failures(figures):
+    return bone_failures(figures) + sound_failures(figures)

@@ -125,7 +125,7 @@ def build(session):
     }
 
 
-def failures(session, shared):
+def sleep_failures(session, shared):
     found = []
     consent = shared["_consent"]
     wakes = []
@@ -148,11 +148,21 @@ def failures(session, shared):
             wakes.append(awake[0])
     if len(wakes) == len(session.players) and max(wakes) - min(wakes) > WAKE_TOGETHER_SECONDS:
         found.append(f"the players woke {max(wakes) - min(wakes):.1f} s apart")
+    return found
+
+
+def clock_failures(session, shared):
+    found = []
     for index, error in shared["client_clock_error"].items():
         if not error["samples"]:
             found.append(f"player {index}'s clock was never compared with the host's")
         elif error["worst"] > CLOCK_BOUND_UNITS:
             found.append(f"player {index}'s clock stood {error['worst']} units from the host's")
+    return found
+
+
+def meteor_failures(session, shared):
+    found = []
     host_sites = shared["meteors"][str(session.host.index)]
     if not host_sites or host_sites[-1] == host_sites[0]:
         found.append("no meteor site changed in the host's world")
@@ -162,13 +172,26 @@ def failures(session, shared):
             if not sites or sites[-1] != host_sites[-1]:
                 found.append(f"player {player.label}'s meteor sites ended as {sites[-1] if sites else '-'}, "
                              f"the host's as {host_sites[-1]}")
+    return found
+
+
+def bot_failures(session, shared):
     bot = shared["bot"]
     if f"{BOT} following" not in bot["states"]:
-        found.append(f"the host's bot {BOT} never followed ({' '.join(bot['states']) or 'no state'})")
-    elif bot["moved"] < BOT_MOVED_UNITS or bot["closest_late"] is None or bot["closest_late"] > BOT_NEAR_UNITS:
-        found.append(f"the host's bot moved {bot['moved']} units and came no closer than {bot['closest_late']} "
-                     "units to the host's character late in the session")
-    return found
+        return [f"the host's bot {BOT} never followed ({' '.join(bot['states']) or 'no state'})"]
+    if bot["moved"] < BOT_MOVED_UNITS or bot["closest_late"] is None or bot["closest_late"] > BOT_NEAR_UNITS:
+        return [f"the host's bot moved {bot['moved']} units and came no closer than {bot['closest_late']} "
+                "units to the host's character late in the session"]
+    return []
+
+
+# The shared world's checks by name, in the order the summary shows them.
+CHECKS = (("clock", clock_failures), ("sleep", sleep_failures), ("meteors", meteor_failures),
+          ("bots", bot_failures))
+
+
+def failures(session, shared):
+    return [f for _, check in CHECKS for f in check(session, shared)]
 
 
 def text(shared, players):
