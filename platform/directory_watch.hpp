@@ -50,9 +50,8 @@ public:
     // The changes queued since the last call; never blocks.
     DirectoryChanges take_changes();
 
-    struct System;
-
 private:
+    struct System;  // the descriptor or handle and its buffer, per system
     std::unique_ptr<System> system_;
 };
 

@@ -15,7 +15,6 @@ ROTATION_BOUND = 1.0 / 32767 + 2e-5 + 1e-3  # the quaternion is normalised again
 # A player's pose is compared only once it has stood still this long (capture every 50 ms, bridge and
 # worker passes, the 100 ms blend), and only where the puppet's pose held still between two samples.
 STANDING_SETTLE_SECONDS = 1.0
-SUMMARISED_PIECES = {"presentation"}
 SENT = "\tотправка\t"
 APPLIED = "\tприменено\t"
 
@@ -108,21 +107,6 @@ def build(session):
             result["pairs"].append({"player": player.index, "observer": observer.index, "bones": match,
                                     "sounds": sounds(player, observer, match["member"])})
     return result
-
-
-def text(figures):
-    lines = ["  presentation:"]
-    for pair in figures["pairs"]:
-        b, s = pair["bones"], pair["sounds"]
-        played = ", ".join(f"{name} x{count}" for name, count in s["played"].items()) or "none made"
-        lines.append(f"    player {pair['player']} (member {b['member']}) on player {pair['observer']}'s game: "
-                     f"bones matched in {b['matched']} of {b['compared']} standing samples (within "
-                     f"{b['worst_translation']:.4f} units, {b['worst_rotation']:.5f} rotation); "
-                     f"sounds played {played}; its own game sounds "
-                     f"muted: {'yes' if not s['own_played'] and all(i == 0 for i in s['own_ids']) else 'no'}")
-    for index, counts in figures["logs"].items():
-        lines.append(f"    player {index}'s presentation.log: {counts['sent']} sent, {counts['applied']} applied")
-    return lines
 
 
 def bone_failures(figures):

@@ -21,8 +21,6 @@ WAKE_TOGETHER_SECONDS = 2.5
 BOT_NEAR_UNITS = 350.0
 BOT_MOVED_UNITS = 200.0
 BOT = 16
-# Pieces this summary shows in its own form rather than line by line.
-SUMMARISED_PIECES = {"clock"}
 
 
 def _pieces(player, name):
@@ -192,31 +190,3 @@ CHECKS = (("clock", clock_failures), ("sleep", sleep_failures), ("meteors", mete
 
 def failures(session, shared):
     return [f for _, check in CHECKS for f in check(session, shared)]
-
-
-def text(shared, players):
-    """The clocks side by side (one row per two seconds of the host's samples), then the sleep,
-    meteor and bot lines."""
-    lines = ["  world clocks (session seconds: " + ", ".join(f"player {i}" for i in range(1, players + 1)) + ")"]
-    host = shared["clocks"].get("1", [])
-    for at, value, sleeping in host[::2]:
-        row = [f"{value}{'z' if sleeping else ''}"]
-        for index in range(2, players + 1):
-            near = min(shared["clocks"].get(str(index), []), key=lambda s: abs(s[0] - at), default=None)
-            row.append("-" if near is None or abs(near[0] - at) > 1.0 else f"{near[1]}{'z' if near[2] else ''}")
-        lines.append(f"    {at:6.1f} s  " + "  ".join(f"{cell:>7}" for cell in row))
-    lines.append("    (z: asleep)")
-    consent = ", ".join(f"{t:.1f} s" for t in shared["consent_at"]) or "never"
-    lines.append(f"  sleep: host's bridge reported everyone's consent at {consent}")
-    for index, events in shared["sleep"].items():
-        parts = [f"{word} {', '.join(f'{t:.1f}' for t in times)} s" for word, times in events.items()]
-        lines.append(f"    player {index}: " + ("; ".join(parts) or "nothing"))
-    for index, error in shared["client_clock_error"].items():
-        lines.append(f"  player {index}'s clock from the host's: worst {error['worst']} units over "
-                     f"{error['samples']} samples")
-    for index, sites in shared["meteors"].items():
-        lines.append(f"  meteor sites on player {index}: " + (" -> ".join(sites) or "-"))
-    bot = shared["bot"]
-    lines.append(f"  host's bot {BOT}: {' -> '.join(bot['states']) or '-'}; moved {bot['moved']} units, "
-                 f"closest to the host's character late in the session {bot['closest_late']} units")
-    return lines
