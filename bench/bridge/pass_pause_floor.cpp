@@ -8,5 +8,5 @@
 #include "bridge/loop/main_loop.hpp"
 
 int main() {
-    for (;;) std::this_thread::sleep_for(std::chrono::nanoseconds(tirramund::bridge::kPassSleepNs));
+    for (;;) std::this_thread::sleep_for(std::chrono::nanoseconds(tirramund::bridge::kPassWaitNs));
 }

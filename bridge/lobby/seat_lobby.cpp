@@ -49,10 +49,14 @@ bool SeatLobby::acceptable_name(std::string_view name) {
 
 // ---- tick -------------------------------------------------------------------------------------
 
+std::string SeatLobby::read_input(std::string_view name) const {
+    return run_files_ != nullptr ? run_files_->read(name) : read_run_file(run_dir_, name);
+}
+
 void SeatLobby::tick(PeerSender& sender, std::int64_t now_ns) {
     if (!enabled_) return;
-    auto records = exchange::parse_clan_roster(read_run_file(run_dir_, names::kClanRoster));
-    const auto world = read_run_file(run_dir_, names::kWorldBase);
+    auto records = exchange::parse_clan_roster(read_input(names::kClanRoster));
+    const auto world = read_input(names::kWorldBase);
     if (!world.empty()) local_world_ = world;
     if (records.empty() || local_world_.empty()) return;
     auto roster = host_roster_from(records);

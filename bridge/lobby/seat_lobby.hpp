@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bridge/loop/loop_seams.hpp"
+#include "bridge/loop/run_file_cache.hpp"
 #include "bridge/transport/peer_sender.hpp"
 
 namespace tirramund::bridge {
@@ -70,6 +71,10 @@ public:
     // write_failures, when given, is told the outcome of every file the lobby writes.
     SeatLobby(std::filesystem::path run_dir, bool enabled, bool host, BridgeLog* log = nullptr,
               WriteFailureReporter* write_failures = nullptr);
+
+    // Reads the game's files through the loop's cache (unchanged files are not opened again);
+    // without one, reads them directly.
+    void read_through(RunFileCache* files) { run_files_ = files; }
 
     // A player name the lobby stores: 1 to 256 bytes of valid UTF-8 without control bytes.
     static bool acceptable_name(std::string_view name);
@@ -133,8 +138,10 @@ private:
     void publish_assignment(std::uint32_t member) const;
     bool command_sent_within(std::int64_t now_ns, std::int64_t interval_ns) const;
     void log(const std::string& line) const;
+    std::string read_input(std::string_view name) const;
 
     std::filesystem::path run_dir_;
+    RunFileCache* run_files_ = nullptr;
     bool enabled_;
     bool host_;
     BridgeLog* log_;

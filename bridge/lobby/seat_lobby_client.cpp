@@ -53,7 +53,7 @@ void SeatLobby::client_tick(PeerSender& sender, std::int64_t now_ns,
     if (pending_command_ != 0 && command_sent_within(now_ns, kLobbyAnswerWaitNs)) return;
 
     if (assigned_member_ != 0) {
-        const auto lost = exchange::parse_seat_lost(read_run_file(run_dir_, names::kNativeStatus));
+        const auto lost = exchange::parse_seat_lost(read_input(names::kNativeStatus));
         if (lost && lost->member == assigned_member_) {
             phase_ = kPhaseWaitingReplacement;
             if (!sender.session_established()) return;

@@ -124,7 +124,7 @@ std::string SeatLobby::answer_join(std::uint32_t player, const std::vector<std::
     if (chosen == 0) {
         const auto last = last_assignment_.find(player);
         const std::uint32_t preference = last != last_assignment_.end() ? last->second : *number;
-        const auto bots = exchange::parse_bot_exclusions(read_run_file(run_dir_, names::kBots));
+        const auto bots = exchange::parse_bot_exclusions(read_input(names::kBots));
         bool eligible_seen = false;
         bool chosen_live = false;
         for (const auto& entry : roster_) {

@@ -5,7 +5,9 @@
 
 #include "bridge/loop/main_loop.hpp"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 #include <system_error>
 #include <utility>
 
@@ -51,6 +53,8 @@ MainLoop::MainLoop(MainLoopSetup setup)
       clock_(setup.clock),
       watch_(std::move(setup.watch)),
       port_mapping_(setup.port_mapping),
+      directory_changes_(std::move(setup.directory_changes)),
+      run_files_(run_dir_),
       phase_(host_ ? kPhaseConnected : kPhaseConnecting),
       ever_welcomed_(host_),
       participants_(host_ ? 1 : 0),
@@ -66,6 +70,7 @@ int MainLoop::run() {
 }
 
 bool MainLoop::pass() {
+    take_directory_changes(clock_->now_ns());
     if (check_stop_request()) return false;
     if (check_watched_game()) return false;
 
@@ -81,15 +86,29 @@ bool MainLoop::pass() {
     // The pass's poses and avatars leave now, not after the remote files are written: a peer
     // whose pass polls in the meantime would otherwise miss them by a whole period.
     transport_->flush();
-    if (remote_files_timer_.due(now, kRemoteFilesIntervalNs)) write_remote_files();
+    events_since_poll_ = false;
+    if (remote_files_timer_.due(now, kRemoteFilesIntervalNs)) {
+        // What arrived during the pass goes into these files now, not a period later.
+        events_since_poll_ = poll_before_remote_files();
+        write_remote_files();
+    }
     if (lobby_->enabled() && clock_control_timer_.due(now, kClockControlIntervalNs)) write_clock_control(now);
     if (status_timer_.due(now, kStatusIntervalNs)) write_every_second(now);
     return end_of_pass();
 }
 
+void MainLoop::take_directory_changes(std::int64_t now_ns) {
+    const platform::DirectoryChanges changes =
+        directory_changes_ ? directory_changes_() : platform::DirectoryChanges::anything();
+    if (changes.includes(names::kStopRequest)) stop_request_unseen_ = true;
+    run_files_.note(changes, now_ns);
+}
+
 // SIGTERM, SIGINT and the console's close stop the bridge the way stop.request does.
 bool MainLoop::check_stop_request() {
     if (platform::stop_signalled()) return true;
+    if (!stop_request_unseen_) return false;
+    stop_request_unseen_ = false;
     std::error_code error;
     const bool present = std::filesystem::exists(files_.stop_request, error);
     if (error) throw std::filesystem::filesystem_error("exists", files_.stop_request, error);
@@ -140,10 +159,44 @@ bool MainLoop::end_of_pass() {
             return false;
         }
         transport_->flush();
-        clock_->sleep_ns(kPassSleepNs);
+        const std::int64_t wait = events_since_poll_ ? 0 : wait_before_next_pass(clock_->now_ns());
+        clock_->wait_for_network_ns(*transport_, wait);
         return true;
     }
     stop_reason_ = kReasonConnectionClosed;
+    return false;
+}
+
+bool MainLoop::poll_before_remote_files() {
+    transport_->poll(0);
+    std::vector<TransportEvent> events = transport_->take_events();
+    for (TransportEvent& event : events) handle_event(event);
+    return !events.empty();
+}
+
+// Until the first timer that is due, so nothing idle wakes the loop; no longer than the short
+// wait while the network needs servicing on its own cadence.
+std::int64_t MainLoop::wait_before_next_pass(std::int64_t now_ns) const {
+    std::int64_t next = pickup_timer_.next_ns(kPickupIntervalNs);
+    next = std::min(next, remote_files_timer_.next_ns(kRemoteFilesIntervalNs));
+    next = std::min(next, status_timer_.next_ns(kStatusIntervalNs));
+    if (lobby_->enabled()) next = std::min(next, clock_control_timer_.next_ns(kClockControlIntervalNs));
+    if (!host_) next = std::min(next, diagnostics_timer_.next_ns(kDiagnosticCheckIntervalNs));
+    if (host_ && participants_ > 1) {
+        const bool clock_fresh = lobby_->enabled() && clock_sleep_.local_fresh(now_ns);
+        next = std::min(next, last_snapshot_ns_ + (clock_fresh ? kSnapshotClockIntervalNs : kSnapshotIntervalNs));
+    }
+    std::int64_t wait = std::max<std::int64_t>(0, next - now_ns);
+    if (network_busy()) wait = std::min(wait, kPassWaitNs);
+    return wait;
+}
+
+bool MainLoop::network_busy() const {
+    if (transport_->network_in_flight()) return true;
+    if (!pending_avatars_.empty()) return true;
+    for (const auto& [player, entry] : remote_poses_) {
+        if (player != 1 && entry.forward) return true;
+    }
     return false;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The bridge's single-threaded main loop. Each pass: stop request (or a stop signal), watched game, transport poll
 // and events, client diagnostics, local pickup (every 50 ms), own pose, host relay and snapshot,
-// remote files (every 50 ms), clock control (every 100 ms), status (every second), then either
-// a 5 ms sleep or leaving through a stop path. Shutdown leaves the game's files in a safe state.
+// remote files (every 50 ms, after a last poll), clock control (every 100 ms), status (every
+// second), then either a wait on the transport until the next timer is due or leaving through a
+// stop path. The wait lasts at most 5 ms while the network has work in flight; a datagram ends it
+// at once. Shutdown leaves the game's files in a safe state.
 
 #include <cstdint>
 #include <filesystem>
@@ -23,15 +25,19 @@
 #include "bridge/loop/pose_relay.hpp"
 #include "bridge/loop/relay_cadence.hpp"
 #include "bridge/loop/remote_files.hpp"
+#include "bridge/loop/run_file_cache.hpp"
 #include "bridge/transport/transport_event.hpp"
 #include "exchange/meteor_sites.hpp"
+#include "platform/directory_watch.hpp"
 
 namespace tirramund::bridge {
 
 class SessionTransport;
 class PortMappingWorker;
 
-inline constexpr std::int64_t kPassSleepNs = 5'000'000;
+// The longest wait between passes while the network has work in flight (a connection being made,
+// reliable data not yet acknowledged, a forward held for its gate).
+inline constexpr std::int64_t kPassWaitNs = 5'000'000;
 inline constexpr std::int64_t kPickupIntervalNs = 50'000'000;
 inline constexpr std::int64_t kRemoteFilesIntervalNs = 50'000'000;
 inline constexpr std::int64_t kStatusIntervalNs = 1'000'000'000;
@@ -72,6 +78,9 @@ struct MainLoopSetup {
     // Host: the router mapping's thread, already started; its lines go to the log and its report
     // to status.json every second, and shutdown stops it (removing the mapping). Null: none.
     PortMappingWorker* port_mapping = nullptr;
+    // What changed in the run directory since the last call; empty: the loop cannot know, and
+    // reads every file on its cadence and looks for stop.request on every pass.
+    std::function<platform::DirectoryChanges()> directory_changes;
 };
 
 // The run directory's files the loop reads or writes on its cadences, as full paths built once:
@@ -97,6 +106,8 @@ struct LoopFiles {
 class PeriodicTimer {
 public:
     bool due(std::int64_t now_ns, std::int64_t interval_ns);
+    // When due() next answers yes; at once before the first run.
+    std::int64_t next_ns(std::int64_t interval_ns) const { return last_ns_ ? *last_ns_ + interval_ns : 0; }
     // The time the last run was due (its slot on the cadence), which may lie a little before the
     // pass that ran it. Successive slots are at least one interval apart.
     std::int64_t slot_ns() const { return last_ns_.value_or(0); }
@@ -122,6 +133,8 @@ public:
     const LoopCounters& counters() const { return counters_; }
     const RemotePoseTable& remote_poses() const { return remote_poses_; }
     std::uint32_t participants() const { return participants_; }
+    // The game's files as last read; the lobby and the relay read through it too.
+    RunFileCache& run_files() { return run_files_; }
 
 private:
     bool check_stop_request();
@@ -148,6 +161,10 @@ private:
     void write_status(std::int64_t now_ns);
     void log_port_mapping_lines();
     bool end_of_pass();
+    void take_directory_changes(std::int64_t now_ns);
+    bool poll_before_remote_files();
+    std::int64_t wait_before_next_pass(std::int64_t now_ns) const;
+    bool network_busy() const;
 
     std::filesystem::path file(std::string_view name) const { return run_dir_ / name; }
     RemoteView remote_view() const;
@@ -170,6 +187,10 @@ private:
     LoopClock* clock_;
     GameWatch watch_;
     PortMappingWorker* port_mapping_;
+    std::function<platform::DirectoryChanges()> directory_changes_;
+    RunFileCache run_files_;
+    bool stop_request_unseen_ = true;  // stop.request changed (or may have) since it was last looked for
+    bool events_since_poll_ = false;   // the last poll of the pass brought events: the next pass runs at once
 
     std::string_view phase_;
     std::string_view stop_reason_ = kReasonRequested;

@@ -1,5 +1,6 @@
 // Each pass's pickup of the game's local files (world, meteor sites, clock, native activity,
-// presentation, avatar, pose) and the own pose sent.
+// presentation, avatar, pose) and the own pose sent. The files are read through the run-file
+// cache: a file that did not change is not opened again, and reads as it did.
 
 #include "bridge/loop/main_loop.hpp"
 
@@ -7,10 +8,12 @@
 
 #include "bridge/transport/session_transport.hpp"
 #include "exchange/bone_snapshot.hpp"
+#include "exchange/file_names.hpp"
 #include "exchange/native_status.hpp"
 #include "exchange/run_files.hpp"
 
 namespace tirramund::bridge {
+namespace names = exchange::file_names;
 
 void MainLoop::local_pickup(std::int64_t now_ns) {
     lobby_->tick(*transport_, now_ns);
@@ -36,7 +39,7 @@ void MainLoop::pick_up_meteor_sites(std::int64_t) {
         meteor_world_ = world;
     }
     const exchange::MeteorSites read =
-        exchange::parse_meteor_sites(exchange::read_whole_file(files_.local_meteor_sites));
+        exchange::parse_meteor_sites(run_files_.read(names::kLocalMeteorSites));
     for (const auto& [id, state] : read) {
         const auto held = meteor_sites_.find(id);
         if (held != meteor_sites_.end() && held->second == state) continue;
@@ -48,7 +51,7 @@ void MainLoop::pick_up_meteor_sites(std::int64_t) {
 
 void MainLoop::pick_up_clock(std::int64_t now_ns) {
     if (host_) clock_sleep_.seats_seen(lobby_->seats());
-    const std::string raw = exchange::read_whole_file(files_.local_clock);
+    const std::string& raw = run_files_.read(names::kLocalClock);
     if (const std::optional<exchange::ClockLine> line = exchange::parse_clock_line(raw)) {
         if (clock_sleep_.take_local(*line, raw, host_, now_ns, last_snapshot_ns_)) changed_ = true;
     }
@@ -63,7 +66,7 @@ void MainLoop::pick_up_clock(std::int64_t now_ns) {
 }
 
 void MainLoop::pick_up_native_activity(std::int64_t now_ns) {
-    const std::string status = exchange::read_whole_file(files_.native_status);
+    const std::string& status = run_files_.read(names::kNativeStatus);
     if (!status.empty()) {
         native_seen_ns_ = now_ns;
         native_active_ = exchange::native_status_is_active(status);
@@ -76,7 +79,7 @@ void MainLoop::pick_up_native_activity(std::int64_t now_ns) {
 void MainLoop::pick_up_avatar() {
     // The offset is fixed at the first send, so nothing is tried before the welcome gave its values.
     if (!transport_->session_established()) return;
-    const std::string raw = exchange::read_whole_file(files_.local_avatar);
+    const std::string& raw = run_files_.read(names::kLocalAvatar);
     if (raw.empty()) return;
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size());
     const std::optional<exchange::BoneSnapshot> blob = exchange::decode_bone_snapshot(bytes);
@@ -93,7 +96,7 @@ void MainLoop::pick_up_avatar() {
 
 void MainLoop::pick_up_pose(std::int64_t now_ns) {
     const std::optional<exchange::PoseLine> pose =
-        exchange::parse_pose_line(exchange::read_whole_file(files_.local_pose));
+        exchange::parse_pose_line(run_files_.read(names::kLocalPose));
     if (!pose) return;
     bool idle = false;
     if (local_pose_.take(*pose, now_ns, idle) && idle) ++counters_.idle_samples_suppressed;

@@ -82,7 +82,9 @@ void PresentationRelay::set_welcome_sequence(std::uint64_t last_presentation_seq
 
 void PresentationRelay::send_pass(PeerSender& sender, LobbySeam& lobby) {
     if (ack_unwritten_) write_ack(last_sent_local_);
-    const auto content = exchange::read_whole_file(options_.run_dir / names::kLocalPresentation);
+    const std::string content = run_files_ != nullptr
+                                    ? run_files_->read(names::kLocalPresentation)
+                                    : exchange::read_whole_file(options_.run_dir / names::kLocalPresentation);
     const auto events = exchange::read_presentation_events(as_bytes(content), exchange::kLocalPresentationMaxRecords);
     const bool host_arbitrates = options_.host && options_.lobby_enabled;
     for (const auto& event : events) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "bridge/loop/run_file_cache.hpp"
 #include "bridge/relay/animal_table.hpp"
 #include "bridge/relay/equipment_arbiter.hpp"
 #include "bridge/loop/loop_seams.hpp"
@@ -54,6 +55,10 @@ struct ReceivedPresentation {
 class PresentationRelay final : public PresentationSeam {
 public:
     explicit PresentationRelay(PresentationRelayOptions options, BridgeLog* log = nullptr);
+
+    // Reads local-presentation.bin through the loop's cache (not opened again while unchanged);
+    // without one, reads it directly.
+    void read_through(RunFileCache* files) { run_files_ = files; }
 
     // The transport-free forms of the seam's calls.
     void send_pass(PeerSender& sender, LobbySeam& lobby);
@@ -103,6 +108,7 @@ private:
     void log(const std::string& line) const;
 
     PresentationRelayOptions options_;
+    RunFileCache* run_files_ = nullptr;
     BridgeLog* log_;
 
     std::uint64_t welcome_sequence_ = 0;

@@ -9,6 +9,7 @@
 #include "bridge/relay/presentation_relay.hpp"
 #include "bridge/status/write_failure_reporter.hpp"
 #include "platform/clock.hpp"
+#include "platform/directory_watch.hpp"
 #include "platform/stop_signals.hpp"
 
 namespace tirramund::bridge {
@@ -69,7 +70,12 @@ int run_bridge_loop(StartupState& state) {
         setup.watch.has_exited = [watch] { return watch->has_exited(); };
         setup.watch.exit_code_text = [watch] { return watch->exit_code_text(); };
     }
+    // Made before the loop's first pass, so no change after it is missed.
+    platform::DirectoryWatch run_dir_watch(state.run_dir);
+    setup.directory_changes = [&run_dir_watch] { return run_dir_watch.take_changes(); };
     MainLoop loop(std::move(setup));
+    lobby.read_through(&loop.run_files());
+    presentation.read_through(&loop.run_files());
     const int exit_code = loop.run();
     platform::stop_finished();
     return exit_code;

@@ -112,6 +112,10 @@ public:
     // receiving; nothing when no send queued anything since. The loop calls it before its pause so
     // a pass's sends do not wait for the next poll.
     void flush();
+    // True while ENet needs servicing on its own: a connection being made or closed, reliable data
+    // sent and not yet acknowledged, or data queued and not yet sent. The loop then polls at its
+    // short cadence; otherwise only its timers and arriving datagrams need to wake it.
+    bool network_in_flight() const;
 
     // Moves the queued events out, oldest first.
     std::vector<TransportEvent> take_events();

@@ -97,6 +97,18 @@ void SessionTransport::flush() {
     unflushed_ = false;
 }
 
+bool SessionTransport::network_in_flight() const {
+    if (host_ == nullptr) return false;
+    if (unflushed_) return true;
+    for (std::size_t slot = 0; slot < host_->peerCount; ++slot) {
+        const ENetPeer& peer = host_->peers[slot];
+        if (peer.state == ENET_PEER_STATE_DISCONNECTED) continue;
+        if (peer.state != ENET_PEER_STATE_CONNECTED) return true;
+        if (!enet_list_empty(&peer.sentReliableCommands) || !enet_list_empty(&peer.outgoingCommands)) return true;
+    }
+    return false;
+}
+
 void SessionTransport::on_connect(ENetPeer* peer) {
     const auto timeout = static_cast<enet_uint32>(config_.peer_timeout_ms);
     enet_peer_timeout(peer, kEnetTimeoutLimit, timeout, timeout);
