@@ -44,6 +44,7 @@ constexpr int kLatencyPairs = 4;
 constexpr int kLatencyPosesPerPair = 200;
 constexpr auto kPosePeriod = 50500us;
 constexpr auto kArrivalWait = 1s;  // after the last pose
+constexpr auto kPassPeriod = 50ms;  // the bridges' pickup and remote-file cadence
 
 std::string pose_line(std::uint64_t sequence) {
     std::ostringstream line;
@@ -85,15 +86,16 @@ double percentile(std::vector<double> values, int percent) {
 }
 
 // When the bridges of one pair touched their files, stamped as inotify reports it: the host's
-// reads of local-pose.tsv (its 50 ms pickups), the client's reads of its own local-pose.tsv (its
-// pickup, in the same pass as its remote-file write) and each new remote-poses.tsv with the pose
-// sequence it shows.
+// reads of local-pose.tsv (its first pickup after each write: it opens only changed files), the
+// client's remote-file passes and each new remote-poses.tsv with the pose sequence it shows. The
+// client's passes leave no trace of their own, so they are its 50 ms cadence anchored at each
+// status.json it renames into place (all its timers start in its first pass and keep their slots).
 class FileTimes {
 public:
     FileTimes(const std::filesystem::path& host_dir, const std::filesystem::path& client_dir) {
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         host_watch_ = ::inotify_add_watch(fd_, host_dir.c_str(), IN_OPEN);
-        client_watch_ = ::inotify_add_watch(fd_, client_dir.c_str(), IN_OPEN | IN_MOVED_TO);
+        client_watch_ = ::inotify_add_watch(fd_, client_dir.c_str(), IN_MOVED_TO);
         client_dir_ = client_dir;
         thread_ = std::thread([this] { watch(); });
     }
@@ -109,7 +111,16 @@ public:
         std::uint64_t sequence;
     };
     std::vector<Clock::time_point> host_pickups() const { return copy(host_pickups_); }
-    std::vector<Clock::time_point> client_passes() const { return copy(client_passes_); }
+    std::vector<Clock::time_point> client_passes() const {
+        const std::vector<Clock::time_point> anchors = copy(client_status_writes_);
+        std::vector<Clock::time_point> slots;
+        for (std::size_t index = 0; index < anchors.size(); ++index) {
+            const Clock::time_point end =
+                index + 1 < anchors.size() ? anchors[index + 1] - kPassPeriod / 2 : anchors[index] + 1s;
+            for (Clock::time_point at = anchors[index]; at < end; at += kPassPeriod) slots.push_back(at);
+        }
+        return slots;
+    }
     std::vector<Arrival> arrivals() const {
         std::lock_guard lock(mutex_);
         return arrivals_;
@@ -136,8 +147,8 @@ private:
                 std::lock_guard lock(mutex_);
                 if (event->wd == host_watch_ && (event->mask & IN_OPEN) && name == "local-pose.tsv") {
                     host_pickups_.push_back(at);
-                } else if (event->wd == client_watch_ && (event->mask & IN_OPEN) && name == "local-pose.tsv") {
-                    client_passes_.push_back(at);
+                } else if (event->wd == client_watch_ && (event->mask & IN_MOVED_TO) && name == "status.json") {
+                    client_status_writes_.push_back(at);
                 } else if (event->wd == client_watch_ && (event->mask & IN_MOVED_TO) && name == "remote-poses.tsv") {
                     std::istringstream line(testing::read_file(client_dir_ / "remote-poses.tsv"));
                     std::uint32_t player = 0;
@@ -155,7 +166,7 @@ private:
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     std::vector<Clock::time_point> host_pickups_;
-    std::vector<Clock::time_point> client_passes_;
+    std::vector<Clock::time_point> client_status_writes_;
     std::vector<Arrival> arrivals_;
     std::thread thread_;
 };
@@ -224,7 +235,6 @@ void BM_PoseLatencyStreaming(benchmark::State& state) {
                 state.SkipWithError("bridges did not connect");
                 return;
             }
-            pair.client->run().write("local-pose.tsv", "not a pose\n");  // opened by each client pickup
             FileTimes times(pair.host.run().path(), pair.client->run().path());
             if (!times.ok()) {
                 state.SkipWithError("inotify");

@@ -191,37 +191,50 @@ def replay_error(real, puppet_points, delay_s):
             "samples": len(gaps)}
 
 
-IN_OPEN = 0x00000020
-PICKUP_MARK = "local-avatar.bin"
+IN_MOVED_TO = 0x00000080
+CADENCE_MARK = "status.json"
+PASS_PERIOD_S = 0.050
 
 
 class PickupWatch(DirectoryWatch):
-    """When each player's bridge ran its 50 ms pickup, stamped as inotify sees it open
-    local-avatar.bin: only the bridge reads that file (the module replaces it whole), once per
-    pickup while connected, and it writes its remote files in the same pass, their 50 ms timer
-    starting with the pickup's."""
+    """When each player's bridge ran its 50 ms pickups and remote-file passes: one cadence with its
+    once-a-second status.json (all its timers start in its first pass and keep their slots), so
+    the slots are anchored at each status.json the bridge renames into place (only the bridge
+    writes it) and stepped by 50 ms in between. The bridge opens no file it has no news of, so
+    its pickups leave no trace of their own."""
 
-    MASK = IN_OPEN
+    MASK = IN_MOVED_TO
 
     def __init__(self):
         super().__init__()
-        self.times = {}  # player index -> pickup times, oldest first
+        self.anchors = {}  # player index -> status.json renames, oldest first
 
     def add(self, index, directory):
         super().add(index, directory)
-        self.times.setdefault(index, [])
+        self.anchors.setdefault(index, [])
 
     def _event(self, index, directory, name, now):
-        if name == PICKUP_MARK:
+        if name == CADENCE_MARK:
             with self.lock:
-                self.times[index].append(now)
+                self.anchors[index].append(now)
+
+    def slots(self, index):
+        with self.lock:
+            anchors = list(self.anchors.get(index, []))
+        result = []
+        for position, anchor in enumerate(anchors):
+            end = anchors[position + 1] - PASS_PERIOD_S / 2 if position + 1 < len(anchors) else anchor + 1.0
+            at = anchor
+            while at < end:
+                result.append(at)
+                at += PASS_PERIOD_S
+        return result
 
     def floor(self, written, writer, observer):
         """Milliseconds from each write to where a zero-time hand-over would show it: the observer's
         first pass at or after the writer's first pickup at or after the write. A write whose next
         write reaches that same pickup is skipped (the floor loses it too)."""
-        with self.lock:
-            picks, passes = list(self.times.get(writer, [])), list(self.times.get(observer, []))
+        picks, passes = self.slots(writer), self.slots(observer)
         def first(times, at):
             found = bisect.bisect_left(times, at)
             return times[found] if found < len(times) else None
