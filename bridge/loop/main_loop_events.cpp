@@ -158,10 +158,8 @@ void MainLoop::handle_snapshot(const TransportEvent& event) {
 
 void MainLoop::client_diagnostics(std::int64_t now_ns) {
     if (diagnostics_timer_.due(now_ns, kDiagnosticCheckIntervalNs)) {
-        diagnostics_.check(DiagnosticSources{run_files_.read(exchange::file_names::kNativeStatus),
-                                              run_files_.read(exchange::file_names::kBootstrapStatus),
-                                              run_files_.read(exchange::file_names::kLauncherError)},
-                           now_ns);
+        diagnostics_.check(
+            DiagnosticSources::read([this](std::string_view name) { return run_files_.read(name); }), now_ns);
     }
     if (!transport_->session_established()) return;
     const std::optional<std::string> text = diagnostics_.due(now_ns);

@@ -6,7 +6,6 @@
 #include "bridge/status/diagnostics_text.hpp"
 #include "exchange/file_names.hpp"
 #include "exchange/native_status.hpp"
-#include "exchange/run_files.hpp"
 
 namespace tirramund::bridge {
 namespace {
@@ -16,10 +15,9 @@ constexpr std::string_view kBootstrapDetail = "\"detail\"";
 
 }  // namespace
 
-DiagnosticSources DiagnosticSources::read(const std::filesystem::path& run_dir) {
-    return {exchange::read_whole_file(run_dir / exchange::file_names::kNativeStatus),
-            exchange::read_whole_file(run_dir / exchange::file_names::kBootstrapStatus),
-            exchange::read_whole_file(run_dir / exchange::file_names::kLauncherError)};
+DiagnosticSources DiagnosticSources::read(const std::function<std::string(std::string_view)>& read_file) {
+    return {read_file(exchange::file_names::kNativeStatus), read_file(exchange::file_names::kBootstrapStatus),
+            read_file(exchange::file_names::kLauncherError)};
 }
 
 bool ClientDiagnostics::queue(std::string text) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +24,8 @@ struct DiagnosticSources {
     std::string bootstrap_status;
     std::string launcher_error;
 
-    static DiagnosticSources read(const std::filesystem::path& run_dir);
+    // Each of the three files as `read_file` gives it by its name in the run directory.
+    static DiagnosticSources read(const std::function<std::string(std::string_view)>& read_file);
 };
 
 class ClientDiagnostics {
