@@ -8,8 +8,7 @@ local x = common.exports({"native_start", "spectator_start", "native_status", "n
 local status, carry, recruitment, equipment, combat =
   x.native_status, x.test_carry, x.test_recruitment, x.test_equipment, x.test_combat
 
-local dir = common.run_directory()
-local function write(name, text) common.write_run_file(dir, name, text) end
+local dir, write = common.run_files()
 local function play_until(check, what) common.play_until(check, what, status) end
 
 local w = sim.clan_world{members = {

@@ -5,8 +5,7 @@ local common = dofile(arg[0]:match("^(.*)/") .. "/start_common.lua")
 local x = common.exports({"native_start", "native_status", "native_stop", "test_axis", "test_modifier"})
 local status, axis, modifier = x.native_status, x.test_axis, x.test_modifier
 
-local dir = common.run_directory()
-local function write(name, text) common.write_run_file(dir, name, text) end
+local dir, write = common.run_files()
 local function play_until(check, what, frames) common.play_until(check, what, status, frames) end
 local function field(key) return status():match("\n" .. key .. "=([^\n]*)") end
 

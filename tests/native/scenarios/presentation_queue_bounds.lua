@@ -5,9 +5,7 @@ local common = dofile(arg[0]:match("^(.*)/") .. "/start_common.lua")
 local x = common.exports({"native_start", "native_status", "native_stop"})
 local start, status, stop = x.native_start, x.native_status, x.native_stop
 
-local dir = common.run_directory()
-local function write(name, text) common.write_run_file(dir, name, text) end
-local function read(name) return common.read_run_file(dir, name) end
+local dir, write, read = common.run_files()
 local function play_until(check, what) common.play_until(check, what, status) end
 local function field(key) return status():match("\n" .. key .. "=([^\n]*)") end
 

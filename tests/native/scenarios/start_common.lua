@@ -72,6 +72,13 @@ end
 -- A run-directory file's content; empty when it is missing.
 function common.read_run_file(dir, name) return common.read(dir .. "/" .. name) or "" end
 
+-- The scenario's run directory with its writer and reader of whole files by name.
+function common.run_files()
+  local dir = common.run_directory()
+  return dir, function(name, text) common.write_run_file(dir, name, text) end,
+    function(name) return common.read_run_file(dir, name) end
+end
+
 -- Plays frames about 60 per second until check() holds (at most frames of them, default 180); a
 -- timeout raises, naming what was awaited and the module's status text.
 function common.play_until(check, what, status, frames)
