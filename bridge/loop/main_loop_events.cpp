@@ -55,9 +55,14 @@ void MainLoop::handle_event(TransportEvent& event) {
         case TransportEventType::rejected:
         case TransportEventType::disconnected:
             if (host_) break;
-            phase_ = event.type == TransportEventType::rejected ? kPhaseRejected : kPhaseDisconnected;
+            // The host's disconnect follows its reject; when both arrive in one poll the stop is
+            // still the rejection.
+            if (event.type == TransportEventType::rejected || phase_ != kPhaseRejected) {
+                phase_ = event.type == TransportEventType::rejected ? kPhaseRejected : kPhaseDisconnected;
+            }
             remote_poses_.clear();
-            log(std::string(phase_) + " reason=" + event.text);
+            log(std::string(event.type == TransportEventType::rejected ? kPhaseRejected : kPhaseDisconnected) +
+                " reason=" + event.text);
             break;
         case TransportEventType::protocol_error:
             log("protocol_error " + event.text);

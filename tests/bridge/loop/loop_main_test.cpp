@@ -480,5 +480,34 @@ TEST_F(MainLoopTest, ReconnectingClientShiftsItsPresentationSequencesAboveTheWel
     EXPECT_TRUE(rounds_until([&] { return client.run.read("presentation-ack.txt") == "14"; }));
 }
 
+TEST_F(MainLoopTest, ARejectAndTheHostsDisconnectTakenInOnePassStopAsRejected) {
+    BridgeConfig host_config = config_for("bare-host-identity-03");
+    host_config.access_code = "secret";
+    SessionTransport host(host_config, [this] { return clock_.now_ns(); });
+    ASSERT_TRUE(host.open_host("127.0.0.1", 0));
+    LoopBridge& client = add(false, host.local_port(), "client-identity-0009");
+    // The client's transport runs without its loop until the reject and the disconnect that
+    // follows it both wait in its queue, so the loop's next pass takes them together.
+    for (int i = 0; i < 400 && !client.transport->last_error().starts_with("access_code"); ++i) {
+        host.poll(0);
+        client.transport->poll(0);
+        clock_.advance(5 * kMs);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_EQ(client.transport->last_error(), "access_code");
+    for (int i = 0; i < 100; ++i) {
+        host.poll(0);
+        client.transport->poll(0);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    client.pass();
+    EXPECT_FALSE(client.running);
+    EXPECT_NE(client.run.read("status.json").find("\"reason\":\"connection_rejected\""), std::string::npos)
+        << client.run.read("status.json");
+    const std::string log = client.run.read("bridge.log");
+    EXPECT_NE(log.find(" rejected reason=access_code"), std::string::npos) << log;
+    EXPECT_NE(log.find(" disconnected reason="), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace tirramund::bridge
