@@ -19,6 +19,7 @@
 #include "exchange/bone_snapshot.hpp"
 #include "exchange/pose_line.hpp"
 #include "exchange/record_stream.hpp"
+#include "tests/bridge/support/loop_bridge.hpp"
 #include "tests/bridge/support/loop_test_support.hpp"
 #include "tests/bridge/support/spine_transport_support.hpp"
 
@@ -38,58 +39,9 @@ private:
     std::int64_t now_ = 1'000'000'000'000;
 };
 
-BridgeConfig config_for(std::string identity, std::string name = "Player") {
-    BridgeConfig config;
-    config.identity = std::move(identity);
-    config.player_name = std::move(name);
-    return config;
-}
-
-// One bridge: transport, seams, log and loop around a temporary run directory.
-struct LoopBridge {
-    testing::TempRunDir run;
-    std::unique_ptr<SessionTransport> transport;
-    DisabledLobby lobby;
-    DisabledPresentation presentation;
-    std::unique_ptr<PresentationRelay> relay;  // the real relay, when asked for
-    BridgeLog log;
-    std::unique_ptr<MainLoop> loop;
-    bool running = true;
-
-    LoopBridge(bool host, RoundClock& clock, std::uint16_t port, std::string identity, bool with_relay = false,
-               GameWatch watch = {})
-        : run(host ? "inhost" : "inclient"),
-          transport(std::make_unique<SessionTransport>(config_for(std::move(identity)),
-                                                       [&clock] { return clock.now_ns(); })),
-          log(BridgeLog::open(run / "bridge.log")) {
-        const bool opened = host ? transport->open_host("127.0.0.1", port) : transport->open_client("127.0.0.1", port);
-        EXPECT_TRUE(opened) << transport->last_error();
-        MainLoopSetup setup;
-        setup.run_dir = run.path();
-        setup.host = host;
-        setup.transport = transport.get();
-        setup.lobby = &lobby;
-        setup.presentation = &presentation;
-        if (with_relay) {
-            PresentationRelayOptions options;
-            options.run_dir = run.path();
-            options.host = host;
-            options.host_sequence_base = 1;
-            relay = std::make_unique<PresentationRelay>(std::move(options), &log);
-            setup.presentation = relay.get();
-        }
-        setup.log = &log;
-        setup.clock = &clock;
-        setup.watch = std::move(watch);
-        loop = std::make_unique<MainLoop>(std::move(setup));
-    }
-    void pass() {
-        if (running && !loop->pass()) {
-            running = false;
-            loop->shutdown();
-        }
-    }
-};
+using testing::LoopBridge;
+using testing::LoopBridgeOptions;
+BridgeConfig config_for(std::string identity) { return testing::loop_bridge_config(std::move(identity)); }
 
 class MainLoopTest : public ::testing::Test {
 protected:
@@ -113,8 +65,10 @@ protected:
     }
     LoopBridge& add(bool host, std::uint16_t port, std::string identity, bool with_relay = false,
                     GameWatch watch = {}) {
-        owned_.push_back(
-            std::make_unique<LoopBridge>(host, clock_, port, std::move(identity), with_relay, std::move(watch)));
+        LoopBridgeOptions options;
+        options.with_relay = with_relay;
+        options.watch = std::move(watch);
+        owned_.push_back(std::make_unique<LoopBridge>(host, clock_, port, std::move(identity), std::move(options)));
         bridges_.push_back(owned_.back().get());
         return *owned_.back();
     }

@@ -20,19 +20,13 @@
 #include "bridge/transport/session_transport.hpp"
 #include "exchange/pose_line.hpp"
 #include "platform/directory_watch.hpp"
+#include "tests/bridge/support/loop_bridge.hpp"
 #include "tests/bridge/support/loop_test_support.hpp"
 
 namespace tirramund::bridge {
 namespace {
 
 constexpr std::int64_t kMs = 1'000'000;
-
-BridgeConfig config_for(std::string identity) {
-    BridgeConfig config;
-    config.identity = std::move(identity);
-    config.player_name = "Player";
-    return config;
-}
 
 std::string pose_text(std::uint64_t sequence, double x) {
     exchange::PoseLine pose;
@@ -43,41 +37,16 @@ std::string pose_text(std::uint64_t sequence, double x) {
 }
 
 // One bridge on loopback whose transport reads the loop's clock.
-struct WaitBridge {
-    testing::TempRunDir run;
-    std::unique_ptr<SessionTransport> transport;
-    DisabledLobby lobby;
-    DisabledPresentation presentation;
-    BridgeLog log;
-    std::unique_ptr<MainLoop> loop;
-    bool running = true;
-
+struct WaitBridge : testing::LoopBridge {
     // changes: given the run directory, the loop's source of its changes (none: it cannot know).
     WaitBridge(bool host, LoopClock& clock, std::uint16_t port, std::string identity,
-               const std::function<std::function<platform::DirectoryChanges()>(const std::filesystem::path&)>&
-                   changes = {})
-        : run(host ? "waithost" : "waitclient"),
-          transport(std::make_unique<SessionTransport>(config_for(std::move(identity)),
-                                                       [&clock] { return clock.now_ns(); })),
-          log(BridgeLog::open(run / "bridge.log")) {
-        const bool opened = host ? transport->open_host("127.0.0.1", port) : transport->open_client("127.0.0.1", port);
-        EXPECT_TRUE(opened) << transport->last_error();
-        MainLoopSetup setup;
-        setup.run_dir = run.path();
-        setup.host = host;
-        setup.transport = transport.get();
-        setup.lobby = &lobby;
-        setup.presentation = &presentation;
-        setup.log = &log;
-        setup.clock = &clock;
-        if (changes) setup.directory_changes = changes(run.path());
-        loop = std::make_unique<MainLoop>(std::move(setup));
-    }
-    void pass() {
-        if (running && !loop->pass()) {
-            running = false;
-            loop->shutdown();
-        }
+               std::function<std::function<platform::DirectoryChanges()>(const std::filesystem::path&)> changes = {})
+        : LoopBridge(host, clock, port, std::move(identity), options_with(std::move(changes))) {}
+    static testing::LoopBridgeOptions options_with(
+        std::function<std::function<platform::DirectoryChanges()>(const std::filesystem::path&)> changes) {
+        testing::LoopBridgeOptions options;
+        options.changes = std::move(changes);
+        return options;
     }
 };
 
@@ -112,7 +81,7 @@ TEST(LoopWait, WhileAConnectionIsBeingMadeTheWaitIsShort) {
     DrivenLoopClock clock;
     std::uint16_t silent_port = 0;
     {
-        SessionTransport gone(config_for("host-identity-wait-02"));
+        SessionTransport gone(testing::loop_bridge_config("host-identity-wait-02"));
         ASSERT_TRUE(gone.open_host("127.0.0.1", 0));
         silent_port = gone.local_port();
     }
@@ -151,8 +120,8 @@ private:
 TEST(LoopWait, ADatagramEndsTheWaitAndIsRelayedInTheNextPass) {
     RecordingClock clock;
     WaitBridge host(true, clock, 0, "host-identity-wait-03");
-    SessionTransport sender(config_for("client-identity-wait-03"));
-    SessionTransport viewer(config_for("client-identity-wait-04"));
+    SessionTransport sender(testing::loop_bridge_config("client-identity-wait-03"));
+    SessionTransport viewer(testing::loop_bridge_config("client-identity-wait-04"));
     ASSERT_TRUE(sender.open_client("127.0.0.1", host.transport->local_port()));
     ASSERT_TRUE(viewer.open_client("127.0.0.1", host.transport->local_port()));
     for (int i = 0; i < 400 && !(sender.session_established() && viewer.session_established() &&
