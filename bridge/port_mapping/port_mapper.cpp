@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include <openssl/sha.h>
+#include "platform/sha256.hpp"
 
 namespace tirramund::bridge {
 namespace {
@@ -28,8 +28,9 @@ RouterFinder search_routers(platform::RouterOptions options) {
 }
 
 std::string mapping_description(const std::string& identity) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(identity.data()), identity.size(), digest);
+    // The system's hash does not fail on bytes in memory; were it to, every such host would share
+    // the all-zero description and only replace its own kind.
+    const platform::Sha256Digest digest = platform::sha256_bytes(identity).value_or(platform::Sha256Digest{});
     static constexpr char kHex[] = "0123456789abcdef";
     std::string text = "Tirramund Co-op ";
     for (std::size_t i = 0; i < kDescriptionDigestDigits / 2; ++i) {

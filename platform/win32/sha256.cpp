@@ -54,4 +54,28 @@ std::optional<Sha256Digest> sha256_file(const std::string& path) {
     return digest;
 }
 
+std::optional<Sha256Digest> sha256_bytes(std::string_view bytes) {
+    Handles handles;
+    if (!succeeded(BCryptOpenAlgorithmProvider(&handles.algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) {
+        return std::nullopt;
+    }
+    if (!succeeded(BCryptCreateHash(handles.algorithm, &handles.hash, nullptr, 0, nullptr, 0, 0))) {
+        return std::nullopt;
+    }
+    // BCryptHashData takes a ULONG length and a non-const buffer: hash in pieces.
+    std::vector<unsigned char> piece;
+    for (std::size_t at = 0; at < bytes.size(); at += kSha256ReadChunk) {
+        const std::string_view part = bytes.substr(at, kSha256ReadChunk);
+        piece.assign(part.begin(), part.end());
+        if (!succeeded(BCryptHashData(handles.hash, piece.data(), static_cast<ULONG>(piece.size()), 0))) {
+            return std::nullopt;
+        }
+    }
+    Sha256Digest digest{};
+    if (!succeeded(BCryptFinishHash(handles.hash, digest.data(), static_cast<ULONG>(digest.size()), 0))) {
+        return std::nullopt;
+    }
+    return digest;
+}
+
 }  // namespace tirramund::platform

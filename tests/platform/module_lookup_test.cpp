@@ -72,6 +72,9 @@ TEST_F(Sha256File, KnownDigests) {
     digest = sha256_file(write("empty", ""));
     ASSERT_TRUE(digest);
     EXPECT_EQ(hex(*digest), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    // Bytes in memory give the same digests.
+    EXPECT_EQ(hex(sha256_bytes("abc").value()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(hex(sha256_bytes("").value()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 TEST_F(Sha256File, FilesLongerThanOneReadAndOneByteApart) {
@@ -83,6 +86,7 @@ TEST_F(Sha256File, FilesLongerThanOneReadAndOneByteApart) {
     const auto digest = sha256_file(write("long", content));
     ASSERT_TRUE(digest);
     EXPECT_TRUE(std::equal(digest->begin(), digest->end(), expected));
+    EXPECT_EQ(sha256_bytes(content), digest);
 
     content[kSha256ReadChunk + 5] ^= 1;
     const auto other = sha256_file(write("long2", content));

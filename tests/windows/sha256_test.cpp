@@ -1,5 +1,5 @@
-// The win32 SHA-256 (bcrypt) of whole files: known digests across the read size, a non-ASCII
-// path, and paths that give no digest.
+// The win32 SHA-256 (bcrypt) of whole files and of bytes in memory: known digests across the read
+// size, a non-ASCII path, and paths that give no digest.
 #include <windows.h>
 
 #include <cstdio>
@@ -16,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using tirramund::platform::kSha256ReadChunk;
 using tirramund::platform::Sha256Digest;
+using tirramund::platform::sha256_bytes;
 using tirramund::platform::sha256_file;
 using tirramund::windows_tests::Checks;
 using tirramund::windows_tests::in_scratch_directory;
@@ -69,6 +70,8 @@ void check_known_digests(Checks& checks, const fs::path& root) {
         const auto digest = sha256_file(utf8(path));
         if (!TIRRAMUND_CHECK(checks, digest.has_value())) continue;
         if (!TIRRAMUND_CHECK(checks, hex(*digest) == c.digest)) std::printf("%zu bytes\n", c.content.size());
+        const auto in_memory = sha256_bytes(c.content);
+        if (TIRRAMUND_CHECK(checks, in_memory.has_value())) TIRRAMUND_CHECK(checks, hex(*in_memory) == c.digest);
     }
 }
 

@@ -237,6 +237,8 @@ TEST(PortMapper, ReplacesWhatAnEarlierRunLeftInsteadOfDoubling) {
     EXPECT_EQ(mapper.report().external_port, 27820);
     ASSERT_EQ(f.book->table.size(), 1u);
     EXPECT_EQ(f.book->table.begin()->first, 27820);
+    // Runs know each other by the identity's digest, so the description may never change form.
+    EXPECT_EQ(f.settings.description, "Tirramund Co-op 3eb1bd439947eb76");
 }
 
 TEST(PortMapper, TakenPortsAreSkippedAndAllTakenIsReported) {
